@@ -96,6 +96,7 @@ int run_windowed(std::vector<std::string> args) {
   app.note_recent_document = shell.note_recent_document;
   app.read_clipboard_picture = shell.read_clipboard_picture;
   app.read_clipboard_text = shell.read_clipboard_text;
+  app.route_service_request = shell.route_service_request;
 
   tavlen::registry::Registry commands;
   tavlen::app::register_all_commands(commands);

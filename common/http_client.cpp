@@ -27,18 +27,48 @@ bool curl_ready() {
 struct Body {
   std::string bytes;
   uint64_t limit = 0;
+  bool cut_at_limit = false;
   bool too_large = false;
+  bool cut = false;
+  bool refuse_encoded = false;
+  bool encoded = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<Body*>(user);
   size_t n = size * count;
   if (body->bytes.size() + n > body->limit) {
-    body->too_large = true;
+    if (body->cut_at_limit) {
+      body->bytes.append(data, body->limit - body->bytes.size());
+      body->cut = true;
+    } else {
+      body->too_large = true;
+    }
     return 0;  // a short count makes curl abort with a write error
   }
   body->bytes.append(data, n);
   return n;
+}
+
+// Stops at the header of an encoded body when the options refuse one. The lines of every response
+// come here (a proxy's answer to CONNECT too), each beginning with its status line.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* body = static_cast<Body*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  if (line.starts_with("HTTP/")) body->encoded = false;
+  constexpr std::string_view name = "content-encoding:";
+  if (!body->refuse_encoded || line.size() < name.size()) return n;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((line[i] | 0x20) != name[i]) return n;
+  }
+  std::string_view value = line.substr(name.size());
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' || value.back() == '\n'))
+    value.remove_suffix(1);
+  if (value.empty() || value == "identity") return n;
+  body->encoded = true;
+  return 0;  // as with the body, a short count aborts the transfer
 }
 
 // The scheme and host of an address; false when curl cannot parse it. Addresses without a host
@@ -145,6 +175,8 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
 
   Body body;
   body.limit = options.max_response_size;
+  body.cut_at_limit = options.cut_at_limit;
+  body.refuse_encoded = options.refuse_encoded;
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -157,6 +189,11 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  if (!options.proxy.empty()) {
+    curl_easy_setopt(h, CURLOPT_PROXY, options.proxy.c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
+  }
   if (options.stall_timeout.count() > 0) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
@@ -166,9 +203,13 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_response_size));
+  // A body announced past the limit is refused before a byte of it is read, unless it is to be cut.
+  if (!options.cut_at_limit)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_response_size));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &body);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
   if (upload) {
@@ -192,6 +233,11 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
     kind = HttpFailure::local_address;
     return err("The address " + host + " leads to this computer or a local network, which cannot be fetched here.");
   }
+  if (body.encoded) {
+    kind = HttpFailure::encoded;
+    return err("The response from " + host + " came compressed, which was not asked for.");
+  }
+  if (body.cut) code = CURLE_OK;
   if (body.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     kind = HttpFailure::too_large;
     return err("The response is larger than the limit of " + std::to_string(options.max_response_size) +

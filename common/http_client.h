@@ -19,6 +19,13 @@ struct HttpOptions {
   std::string user_agent;                        // the User-Agent header; none when empty
   std::vector<std::pair<std::string, std::string>> headers;  // further request headers, name and value
   uint64_t max_response_size = 64ull << 20;      // a larger body aborts the request
+  // A body past max_response_size is cut there instead: the response carries its first
+  // max_response_size bytes and the rest is never read.
+  bool cut_at_limit = false;
+  // Fail at the headers on a body sent compressed or otherwise encoded (a Content-Encoding other
+  // than "identity"). No request asks for an encoding, and the client decodes none, so such a
+  // body is unreadable, and one of a few bytes may stand for endless ones.
+  bool refuse_encoded = false;
   long max_redirects = 10;                       // redirects followed; 0 follows none
   // When above 0, a request that moves no byte either way for this long fails as timed out (a slow
   // line is fine, a dead one is not).
@@ -30,6 +37,9 @@ struct HttpOptions {
   bool public_addresses_only = false;
   // Tests only: the certificate authorities trusted in place of the system's (a PEM file).
   std::string ca_file;
+  // Tests only: an HTTP proxy ("http://127.0.0.1:<port>") that every request is tunnelled through,
+  // in place of the system's.
+  std::string proxy;
 };
 
 // Why a request got no response.
@@ -37,6 +47,7 @@ enum class HttpFailure {
   timed_out,      // the time-out or the stall limit struck
   no_connection,  // the server could not be found or reached
   too_large,      // the body passed the size limit
+  encoded,        // the body came encoded (refuse_encoded)
   local_address,  // the address leads to this computer or its local network (public_addresses_only)
   certificate,    // the server's certificate could not be verified
   other,          // anything else: refused address, TLS, broken connection ...

@@ -12,6 +12,9 @@
 #include "registry/event_emitter.h"
 #include "registry/task_runtime.h"
 
+namespace tavlen {
+struct HttpOptions;
+}
 namespace tavlen::project {
 struct AppState;
 }
@@ -50,6 +53,9 @@ struct AppHandle {
   // Reads the clipboard's plain text exactly as the system gives it (line ends and all); called on
   // the thread that runs the window's loop. The error is the clipboard's sentence.
   std::function<tavlen::Result<std::string>()> read_clipboard_text;
+  // Sends a request to the sharing and report service along the route the page's own requests
+  // take (a test's, under the end-to-end harness); left as it is without one.
+  std::function<void(tavlen::HttpOptions& options)> route_service_request;
 };
 
 }  // namespace tavlen::registry

@@ -3,6 +3,7 @@
 
 #include "app/commands/recent_books.h"
 #include "app/commands/recent_projects.h"
+#include "app/commands/service_request.h"
 #include "app/commands/shell_commands.h"
 #include "app/commands/update_check.h"
 #include "common/applog.h"
@@ -39,6 +40,22 @@ void register_commands(registry::Registry& r) {
     if (!checked) applog::log("update", "Checking for updates failed: " + checked.error());
     return checked;
   });
+  // The page's requests to the sharing and report service, on a worker for as long as the call's
+  // deadline, along the route the window gives the page's own requests.
+  r.add("service_request", Runs::task,
+        [](registry::AppHandle& app, std::string method, std::string path, std::optional<std::string> body,
+           std::int64_t timeout_ms, std::uint64_t max_bytes, std::optional<bool> cut) -> Result<Json> {
+          auto call = check_service_call({std::move(method), std::move(path), std::move(body),
+                                          std::chrono::milliseconds(timeout_ms), max_bytes, cut.value_or(false)});
+          if (!call) return call.take_error();
+          const std::string base = service_base();
+          if (base.empty()) return err("This build of Tavlen has no service address.");
+          HttpOptions options = service_options(*call);
+          if (app.route_service_request) app.route_service_request(options);
+          return request_service(*call, base, options);
+        },
+        registry::app(), arg<std::string>("method"), arg<std::string>("path"), registry::opt<std::string>("body"),
+        arg<std::int64_t>("timeoutMs"), arg<std::uint64_t>("maxBytes"), registry::opt<bool>("cut"));
 }
 
 }  // namespace tavlen::app::commands

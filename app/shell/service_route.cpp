@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include "common/applog.h"
+#include "common/http_client.h"
 
 namespace tavlen::app::shell {
 
 namespace {
+
+// The route taken, for the back end's requests to the service.
+std::mutex taken_mutex;
+std::optional<ServiceRoute> taken;
 
 bool is_port(std::string_view text) {
   if (text.empty() || text.size() > 5 || text.front() == '0') return false;
@@ -72,6 +78,15 @@ void apply_test_service_route(WebKitWebContext* context, bool automation) {
                                                          WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
   webkit_network_proxy_settings_free(settings);
   applog::log("shell", "the page reaches " + route->host + " through the test's proxy " + route->proxy);
+  std::lock_guard lock(taken_mutex);
+  taken = route;
+}
+
+void route_service_request(HttpOptions& options) {
+  std::lock_guard lock(taken_mutex);
+  if (!taken) return;
+  options.proxy = taken->proxy;
+  options.ca_file = taken->certificate_file;
 }
 
 }  // namespace tavlen::app::shell

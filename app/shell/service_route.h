@@ -10,6 +10,10 @@
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
+namespace tavlen {
+struct HttpOptions;
+}
+
 namespace tavlen::app::shell {
 
 // The route a test asked for: every request of the page goes through the test's proxy, and the
@@ -30,5 +34,10 @@ std::optional<ServiceRoute> test_service_route(bool automation, const char* prox
 // Sends the context's requests along the route the environment asks for, when test_service_route
 // allows one; otherwise changes nothing.
 void apply_test_service_route(WebKitWebContext* context, bool automation);
+
+// Gives a request of the back end to the service the route the page's requests took: the test's
+// proxy, with the test's certificate as the one authority trusted, once apply_test_service_route
+// has taken a route; otherwise changes nothing. Callable from any thread.
+void route_service_request(HttpOptions& options);
 
 }  // namespace tavlen::app::shell

@@ -25,6 +25,7 @@ struct WindowModule {
   tavlen::Result<std::string> (*read_clipboard_text)();
   std::optional<double> (*window_scale_factor)(const std::string& label);
   void (*register_window_commands)(registry::Registry& registry);
+  void (*route_service_request)(tavlen::HttpOptions& options);
 };
 
 // The module's file name, and the symbol of its one entry: a function answering the table.

@@ -13,7 +13,7 @@ TEST(CommandTable, RegistersOnlyNamesTheInterfaceCalls) {
   ASSERT_TRUE(list.good());
   std::set<std::string> known;
   for (std::string line; std::getline(list, line);) known.insert(line);
-  ASSERT_EQ(known.size(), 267u);
+  ASSERT_EQ(known.size(), 268u);
 
   // The long commands that answer from the worker pool; every other command runs on the main
   // thread.
@@ -23,7 +23,8 @@ TEST(CommandTable, RegistersOnlyNamesTheInterfaceCalls) {
       "export_codex_pdf",   "get_recent_books",           "import_manuscript",
       "import_markdown_folder", "import_markdown_manuscript", "share_with_beta_readers",
       "validate_csl_file", "get_estimated_page_counts", "preview_section_svg", "preview_section_proof",
-      "import_saved_webpage", "import_citation_file", "check_for_updates", "prepare_tour_project"};
+      "import_saved_webpage", "import_citation_file", "check_for_updates", "prepare_tour_project",
+      "service_request"};
 
   // A document's saves leave the main thread too, one at a time in the order sent.
   const std::set<std::string> in_order = {"update_document_content"};

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { decorateLink, eventTiming, eventUrl, readEvents, sprintAt, upcomingEvents } from './worldBoard';
 import { EventsFeed, MAX_EVENTS_BYTES, REFRESH_MS } from './worldEvents';
+import type { ServiceAnswer, ServiceCall } from '../app/serviceRequest';
 import { closed, isHidden, readNudge } from './worldNudge';
 
 const community = 'https://tavlen.example/world';
@@ -73,20 +74,19 @@ describe('the events feed', () => {
     const items = new Map<string, string>();
     return { getItem: (k: string) => items.get(k) ?? null, setItem: (k: string, v: string) => void items.set(k, v) };
   };
-  const reply = (events: unknown[]) => new Response(JSON.stringify({ ok: true, events }));
+  const reply = (events: unknown[]): ServiceAnswer => ({ status: 200, body: JSON.stringify({ ok: true, events }) });
 
   it('asks once per 15 minutes, also after a reload, and keeps what it had when a request fails', async () => {
     const storage = memory();
     let calls = 0;
-    let answer: () => Promise<Response> = async () => reply([event({ id: 'one' })]);
-    const fetcher = async (url: string, init: RequestInit) => {
+    let answer: () => Promise<ServiceAnswer> = async () => reply([event({ id: 'one' })]);
+    const request = async (call: ServiceCall) => {
       calls++;
-      expect(url).toBe('https://s.test/world/events');
-      expect(init).toMatchObject({ credentials: 'omit', referrerPolicy: 'no-referrer', cache: 'no-store' });
+      expect(call).toEqual({ method: 'GET', path: '/world/events', timeoutMs: 5_000, maxBytes: MAX_EVENTS_BYTES });
       return answer();
     };
     const now = at('12:00:00');
-    const feed = new EventsFeed('https://s.test', community, storage, fetcher);
+    const feed = new EventsFeed(community, storage, request);
     const [first, second] = await Promise.all([feed.events(now), feed.events(now)]);
     expect(first.map((e) => e.id)).toEqual(['one']);
     expect(second).toEqual(first);
@@ -94,32 +94,23 @@ describe('the events feed', () => {
     expect((await feed.events(now + REFRESH_MS - 1)).map((e) => e.id)).toEqual(['one']);
     expect(calls).toBe(1);
 
-    const reloaded = new EventsFeed('https://s.test', community, storage, fetcher);
+    const reloaded = new EventsFeed(community, storage, request);
     expect(reloaded.cached().map((e) => e.id)).toEqual(['one']);
     await reloaded.events(now + 60_000);
     expect(calls).toBe(1);
 
-    answer = async () => {
-      throw new Error('offline');
-    };
-    expect((await reloaded.events(now + REFRESH_MS)).map((e) => e.id)).toEqual(['one']);
-    expect(calls).toBe(2);
-    answer = async () => ({ ok: false, json: async () => ({}) }) as Response;
-    await reloaded.events(now + REFRESH_MS + 60_000);
-    expect(calls).toBe(2);
-  });
-  it.each([
-    ['an endless feed', () => new Response(new ReadableStream({ pull: (c) => c.enqueue(new Uint8Array(64 * 1024).fill(0x20)) }))],
-    ['a feed announced past the cap', () => new Response('{"ok":true,"events":[]}', { headers: { 'Content-Length': String(MAX_EVENTS_BYTES + 1) } })],
-  ])('stops reading %s at its cap, lets go of the request and shows no events', async (_name, answer) => {
-    let signal: AbortSignal | null | undefined;
-    const feed = new EventsFeed('https://s.test', community, memory(), async (_input, init) => {
-      signal = init?.signal;
-      return answer();
-    });
-    expect(await feed.events(at('12:00:00'))).toEqual([]);
-    // Cancelling the body does not always end the load in the web view: the request is aborted too.
-    expect(signal?.aborted).toBe(true);
+    // Refused, without a reply, an error status, a body that is no feed: each keeps the cache.
+    const failures: (() => Promise<ServiceAnswer>)[] = [
+      async () => Promise.reject('Tavlen is not running inside its desktop shell.'),
+      async () => ({ failure: 'too_large', error: 'The response is larger than the limit of 262144 bytes.' }),
+      async () => ({ status: 500, body: JSON.stringify({ ok: true, events: [event({ id: 'two' })] }) }),
+      async () => ({ status: 200, body: '{"ok":true,"events":[' }),
+    ];
+    for (const [i, failure] of failures.entries()) {
+      answer = failure;
+      expect((await reloaded.events(now + (i + 1) * REFRESH_MS)).map((e) => e.id)).toEqual(['one']);
+      expect(calls).toBe(i + 2);
+    }
   });
 });
 

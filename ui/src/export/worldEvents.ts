@@ -1,9 +1,9 @@
-// The community board's events: fetched from "{base}/world/events" at most every 15 minutes,
+// The community board's events: asked of the service's "/world/events" at most every 15 minutes,
 // kept in local storage so that a reloaded page does not ask again, one request in flight per
 // page however many boards show. Every failure is silent and keeps what was there.
 import { readEvents, type WorldEvent } from './worldBoard';
 import { world } from '../app/world';
-import { readCappedText } from '../app/cappedBody';
+import { requestService, type ServiceRequest } from '../app/serviceRequest';
 
 export const EVENTS_KEY = 'tavlen.world.events';
 export const REFRESH_MS = 15 * 60_000;
@@ -11,7 +11,6 @@ const TIMEOUT_MS = 5_000;
 // A board's events are a few kilobytes; a reply past this is no feed of events.
 export const MAX_EVENTS_BYTES = 256 * 1024;
 
-type Fetch = (input: string, init: RequestInit) => Promise<Response>;
 type Storage = Pick<globalThis.Storage, 'getItem' | 'setItem'>;
 
 export interface CachedEvents {
@@ -36,10 +35,9 @@ export class EventsFeed {
   private inFlight: Promise<WorldEvent[] | null> | null = null;
 
   constructor(
-    private readonly base: string,
     private readonly community: string,
     private readonly storage: Storage | null,
-    private readonly fetcher: Fetch,
+    private readonly request: ServiceRequest,
   ) {}
 
   // What is cached, at once.
@@ -75,29 +73,15 @@ export class EventsFeed {
   }
 
   private async fetchEvents(): Promise<WorldEvent[] | null> {
-    const controller = new AbortController();
-    const timer = setTimeout(() => controller.abort(), TIMEOUT_MS);
     try {
-      const response = await this.fetcher(`${this.base}/world/events`, {
-        credentials: 'omit',
-        referrerPolicy: 'no-referrer',
-        cache: 'no-store',
-        signal: controller.signal,
-      });
-      if (!response.ok) {
-        void response.body?.cancel().catch(() => {});
-        return null;
-      }
       // The deadline and the cap hold for the whole body, not only until the headers arrive.
-      const reply = JSON.parse(await readCappedText(response, MAX_EVENTS_BYTES, controller.signal)) as { ok?: unknown; events?: unknown };
+      const answer = await this.request({ method: 'GET', path: '/world/events', timeoutMs: TIMEOUT_MS, maxBytes: MAX_EVENTS_BYTES });
+      if (!('status' in answer) || answer.status < 200 || answer.status > 299) return null;
+      const reply = JSON.parse(answer.body) as { ok?: unknown; events?: unknown };
       if (reply?.ok !== true || !Array.isArray(reply.events)) return null;
       return readEvents(reply, this.community);
     } catch {
       return null;
-    } finally {
-      clearTimeout(timer);
-      // Whatever is left of the reply is let go: a body cancelled at its cap may not end its load.
-      controller.abort();
     }
   }
 }
@@ -111,4 +95,4 @@ function pageStorage(): Storage | null {
 }
 
 // The page's one feed, shared by every board.
-export const worldEvents = new EventsFeed(world.base, world.community, pageStorage(), (input, init) => fetch(input, init));
+export const worldEvents = new EventsFeed(world.community, pageStorage(), (call) => requestService(call));

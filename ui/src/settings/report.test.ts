@@ -12,6 +12,7 @@ import {
   TIMEOUT_MESSAGE,
   WEEK_MS,
 } from './report';
+import { requestService, type ServiceAnswer } from '../app/serviceRequest';
 
 function memoryStorage(initial: Record<string, string> = {}): Storage {
   const data = new Map(Object.entries(initial));
@@ -64,68 +65,47 @@ describe('the weekly allowance', () => {
 describe('sendReport', () => {
   const report = buildReport({ type: 'bug', title: 'T', email: '', description: 'D', attachments: [] });
   afterEach(() => {
-    vi.unstubAllGlobals();
     vi.useRealTimers();
   });
 
-  it('posts the report as JSON to the service', async () => {
-    const fetch = vi.fn(async () => new Response(null, { status: 204 }));
-    vi.stubGlobal('fetch', fetch);
-    await sendReport(report, 'https://reports.test');
-    expect(fetch).toHaveBeenCalledWith('https://reports.test/feedback', expect.objectContaining({
+  it('posts the report as JSON to the service, keeping the first 64 KB of a longer reply', async () => {
+    const request = vi.fn(async (): Promise<ServiceAnswer> => ({ status: 204, body: '' }));
+    await sendReport(report, 'https://reports.test', request);
+    expect(request).toHaveBeenCalledWith({
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
+      path: '/feedback',
       body: JSON.stringify(report),
-    }));
+      timeoutMs: 20_000,
+      maxBytes: 64 * 1024,
+      cut: true,
+    });
   });
 
   it.each([
-    [() => new Response('', { status: 500 }), 'HTTP 500'],
-    [() => new Response('Too many reports', { status: 429 }), 'Too many reports'],
-    [() => Promise.reject(new TypeError('Load failed')), OFFLINE_MESSAGE],
-    [() => Promise.reject(new Error('Refused')), 'Refused'],
+    [{ status: 500, body: '' }, 'HTTP 500'],
+    [{ status: 429, body: 'Too many reports' }, 'Too many reports'],
+    [{ failure: 'no_connection', error: 'Could not find the server reports.test.' }, OFFLINE_MESSAGE],
+    [{ failure: 'other', error: 'The secure connection to reports.test could not be verified.' }, OFFLINE_MESSAGE],
+    [{ failure: 'timed_out', error: 'The request timed out.' }, TIMEOUT_MESSAGE],
     // A long error comes down to its first sentence, however much follows.
-    [() => new Response(`Overloaded. ${'x'.repeat(20 << 20)}`, { status: 503 }), /^Overloaded\.$/],
-  ])('reports a failure as a sentence (%#)', async (answer, message) => {
-    vi.stubGlobal('fetch', vi.fn(async () => answer()));
-    await expect(sendReport(report, 'https://reports.test')).rejects.toThrow(message);
+    [{ status: 503, body: `Overloaded. ${'x'.repeat(64 * 1024)}` }, /^Overloaded\.$/],
+  ] as [ServiceAnswer, string | RegExp][])('reports a failure as a sentence (%#)', async (answer, message) => {
+    await expect(sendReport(report, 'https://reports.test', async () => answer)).rejects.toThrow(message);
+  });
+
+  it('shows the sentence of a refused call', async () => {
+    await expect(sendReport(report, 'https://reports.test', () => Promise.reject('Refused.'))).rejects.toThrow('Refused.');
   });
 
   it('says so when the build has no service address', async () => {
     await expect(sendReport(report, '')).rejects.toThrow(NO_SERVICE_MESSAGE);
   });
 
-  it('gives up after 20 seconds', async () => {
+  it('gives up after 20 seconds when no answer comes', async () => {
     vi.useFakeTimers();
-    vi.stubGlobal(
-      'fetch',
-      vi.fn(
-        (_url: string, init: RequestInit) =>
-          new Promise((_, reject) => init.signal!.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))),
-      ),
-    );
-    const sent = sendReport(report, 'https://reports.test');
+    const sent = sendReport(report, 'https://reports.test', (call) => requestService(call, () => new Promise(() => {})));
     const outcome = expect(sent).rejects.toThrow(TIMEOUT_MESSAGE);
     await vi.advanceTimersByTimeAsync(20_000);
     await outcome;
-  });
-
-  it('gives up after 20 seconds on an error reply whose body never ends', async () => {
-    vi.useFakeTimers();
-    let cancelled = false;
-    const endless = new ReadableStream<Uint8Array>({
-      start(controller) {
-        controller.enqueue(new TextEncoder().encode('Still answering'));
-      },
-      cancel() {
-        cancelled = true;
-      },
-    });
-    vi.stubGlobal('fetch', vi.fn(async () => new Response(endless, { status: 500 })));
-    const sent = sendReport(report, 'https://reports.test');
-    const outcome = expect(sent).rejects.toThrow(TIMEOUT_MESSAGE);
-    await vi.advanceTimersByTimeAsync(20_000);
-    await outcome;
-    expect(cancelled).toBe(true);
   });
 });

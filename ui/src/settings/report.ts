@@ -1,6 +1,6 @@
 // Bug and feature reports: the report record, the weekly allowance kept in local storage, and the
 // request to the report service.
-import { firstSentence, readCappedText } from '../app/cappedBody';
+import { firstSentence, requestService, type ServiceAnswer, type ServiceRequest } from '../app/serviceRequest';
 
 export type ReportType = 'bug' | 'feature';
 
@@ -24,7 +24,7 @@ const TIMESTAMPS_KEY = 'tavlen_feedback_timestamps';
 export const EMAIL_KEY = 'tavlen_feedback_email';
 
 // The report service's base address, given to the interface's build; empty in a build without
-// one, where reports cannot be sent.
+// one, where reports cannot be sent. The back end sends them, to the address its build names.
 export const REPORT_SERVICE_URL: string = (import.meta.env.VITE_TAVLEN_SERVICE_URL ?? '').replace(/\/+$/, '');
 
 export const NO_SERVICE_MESSAGE =
@@ -90,35 +90,22 @@ export function rememberedEmail(storage: Storage | undefined = globalThis.localS
 
 // Posts the report; resolves when the service accepted it, rejects with the sentence to show. The
 // time limit covers the whole reply, its body included.
-export async function sendReport(report: Report, baseUrl = REPORT_SERVICE_URL): Promise<void> {
+export async function sendReport(report: Report, baseUrl = REPORT_SERVICE_URL, request: ServiceRequest = requestService): Promise<void> {
   if (!baseUrl) throw new Error(NO_SERVICE_MESSAGE);
-  const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), REQUEST_TIMEOUT_MS);
+  let answer: ServiceAnswer;
   try {
-    const response = await fetch(`${baseUrl}/feedback`, {
+    answer = await request({
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
+      path: '/feedback',
       body: JSON.stringify(report),
-      signal: controller.signal,
+      timeoutMs: REQUEST_TIMEOUT_MS,
+      maxBytes: MAX_REPLY_BYTES,
+      cut: true,
     });
-    if (response.ok) {
-      void response.body?.cancel().catch(() => {});
-      return;
-    }
-    const text = await readCappedText(response, MAX_REPLY_BYTES, controller.signal, true).catch((error: unknown) => {
-      if (controller.signal.aborted) throw error;
-      return '';
-    });
-    throw new Error(firstSentence(text) || `HTTP ${response.status}`);
   } catch (error) {
-    if (controller.signal.aborted) throw new Error(TIMEOUT_MESSAGE);
-    // fetch's own failure (no network, address unreachable) carries a message like "Load
-    // failed" that tells the user nothing.
-    if (error instanceof TypeError) throw new Error(OFFLINE_MESSAGE);
-    throw new Error((error instanceof Error && error.message) || 'Something went wrong.');
-  } finally {
-    clearTimeout(timer);
-    // Whatever is left of the reply is let go (a body cancelled at its cap may not end its load).
-    controller.abort();
+    throw new Error((typeof error === 'string' && error) || (error instanceof Error && error.message) || 'Something went wrong.');
   }
+  if ('failure' in answer) throw new Error(answer.failure === 'timed_out' ? TIMEOUT_MESSAGE : OFFLINE_MESSAGE);
+  if (answer.status >= 200 && answer.status <= 299) return;
+  throw new Error(firstSentence(answer.body) || `HTTP ${answer.status}`);
 }
