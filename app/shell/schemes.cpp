@@ -14,13 +14,11 @@ namespace tavlen::app::shell::detail {
 namespace {
 
 // The interface's policy: its own files, local files through the asset route, and nothing from
-// the network but the report service, when the build has one. 'wasm-unsafe-eval' lets the
-// spelling checker's WebAssembly compile.
+// the network (the back end asks the sharing and report service for it). 'wasm-unsafe-eval' lets
+// the spelling checker's WebAssembly compile.
 const char* app_policy() {
   static const std::string policy = std::string("default-src 'self'; ") +
-                                    "connect-src 'self' tavlen-asset:" +
-                                    (std::string(TAVLEN_SERVICE_URL).empty() ? "" : " " TAVLEN_SERVICE_URL) +
-                                    "; "
+                                    "connect-src 'self' tavlen-asset:; "
                                     "font-src 'self' tavlen-asset: data:; "
                                     "frame-src tavlen-asset:; "
                                     "img-src 'self' tavlen-asset: data: blob:; "
