@@ -11,7 +11,10 @@ import { writeListContent } from '../liveContent';
 import { createPopoutSaves, popoutDocId, popoutLabel, popoutPath, readPopoutUpdate } from './floatingDoc';
 import { emit, on, providedDocEvent } from '../../app/events';
 
-const SYNC_WAIT_MS = 1000;
+// How long the workspace waits for the floating windows' last edits before it saves or closes. A
+// window that is there answers at once; on a busy machine its answer has taken more than a second,
+// and the edits that came after the save were lost with the closed project.
+const SYNC_WAIT_MS = 5000;
 const CLOSE_WAIT_MS = 5000;
 
 function findDoc(id: string) {
@@ -108,8 +111,8 @@ export async function closeAllFloatingWindows(): Promise<void> {
 }
 
 // Asks every floating window for the content it has not sent yet, waits for their answers (at most
-// a second; a window that closes meanwhile has sent its content as it went), then saves what is
-// pending.
+// five seconds; a window that closes meanwhile has sent its content as it went), then saves what
+// is pending.
 export async function syncFloatingWindows(): Promise<void> {
   const waiting = new Set(appState.getState().poppedOutDocIds);
   if (waiting.size) {
