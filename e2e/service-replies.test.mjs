@@ -1,11 +1,12 @@
 // What the window's own requests to the sharing and report service do with hostile replies. The
-// page asks the build's service address (under ".test", which never resolves); the test routes it
-// to a server of its own on 127.0.0.1 through TAVLEN_TEST_SERVICE_PROXY, a proxy that tunnels
-// every request to that server whatever it names, and TAVLEN_TEST_SERVICE_CERT, the certificate
-// made here for the service's host. The community board, shown an endless, a compressed-bomb, an
-// oversized and a silent events feed, lets go of each and keeps its empty state; the report form
-// gives up on a reply that never ends at its 20 s limit and cuts a long error to a sentence. The
-// web process's peak resident size during each reply stays within 300 MB of what it was before.
+// back end asks the build's service address for the page (under ".test", which never resolves);
+// the test routes it to a server of its own on 127.0.0.1 through TAVLEN_TEST_SERVICE_PROXY, a
+// proxy that tunnels every request to that server whatever it names, and
+// TAVLEN_TEST_SERVICE_CERT, the certificate made here for the service's host. The community
+// board, shown an endless, a compressed-bomb, an oversized and a silent events feed, lets go of
+// each and keeps its empty state; the report form gives up on a reply that never ends at its 20 s
+// limit and cuts a long error to a sentence. The web process's peak resident size during each
+// reply stays within 300 MB of what it was before.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -249,9 +250,8 @@ describe('hostile replies of the service in the window', { skip: !serviceHost &&
         await app.session.navigate(APP_URL);
         await app.ready();
         const reply = await nextReply(name, asked);
-        // The page cancels the reply at once or within 5 s; beside busy loops on two cores the web
-        // view's network process has taken more than 30 s to hang up on a compressed one.
-        await waitFor(`${name}: the page to let go of the reply`, () => reply.closed !== null, 60000);
+        // The reply is let go at once or at the board's 5 s deadline.
+        await waitFor(`${name}: the page to let go of the reply`, () => reply.closed !== null);
         const growth = watch.growth();
         console.log(`${name}: let go after ${reply.closed - reply.at} ms; peak growth ${inMB(growth.web)} in the web process, ${inMB(growth.network)} in the network process`);
         assert.ok(growth.web < GROWTH_LIMIT, `${name}: the web process grew by ${inMB(growth.web)}`);
