@@ -93,11 +93,15 @@ std::string blanked(const std::string& text, const std::string& open, const std:
 }
 
 // An SVG page without what the engine names differently from run to run: its groups' ids, and
-// its glyphs' ids and the order of their outlines.
+// its glyphs' ids and the order of their outlines, in either quotes.
 std::string without_engine_ids(const Json& page) {
-  std::string svg = blanked(page.get<std::string>(), " data-tid=\"", "\"");
-  svg = blanked(svg, "<defs class=\"glyph\">", "</defs>");
-  return blanked(svg, "href=\"#g", "\"");
+  std::string svg = page.get<std::string>();
+  for (const std::string quote : {"\"", "'"}) {
+    svg = blanked(svg, " data-tid=" + quote, quote);
+    svg = blanked(svg, "<defs class=" + quote + "glyph" + quote + ">", "</defs>");
+    svg = blanked(svg, "href=" + quote + "#g", quote);
+  }
+  return svg;
 }
 
 struct Book {
