@@ -100,17 +100,43 @@ std::vector<std::size_t> part_cuts(const std::string& source, const BuildState& 
   std::vector<std::size_t> cuts;
   if (state.section_starts.size() != sections.size() + 1) return cuts;
   const std::size_t folio_off = source.find("#_mark-folio-off", state.body_start);
+  const auto starts_page = [&](std::size_t at) {
+    return source.compare(at, 11, "#pagebreak(") == 0 || source.compare(at, 12, "\n#pagebreak(") == 0;
+  };
   std::uint64_t words = 0;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const std::size_t at = state.section_starts[i].first;
     if (at >= folio_off) break;
-    const bool starts_page = source.compare(at, 11, "#pagebreak(") == 0 || source.compare(at, 12, "\n#pagebreak(") == 0;
     if (i > 0 && words >= part_words && sections[i].opens_chapter && sections[i].role == SectionRole::body_chapter &&
-        body_text(sections[i]) && body_text(sections[i - 1]) && starts_page) {
+        body_text(sections[i]) && body_text(sections[i - 1]) && starts_page(at)) {
       cuts.push_back(at);
       words = 0;
     }
     words += sections[i].word_count;
+  }
+  // A contents page is typeset again once the parts after it have reported their page numbers: in
+  // the first part, it ends a part of its own, so that the front matter alone is typeset again
+  // and not the chapters after it.
+  if (!cuts.empty()) {
+    std::size_t contents_end = 0;
+    for (std::size_t end : state.contents_ends) {
+      if (end < cuts.front()) contents_end = std::max(contents_end, end);
+    }
+    // After the contents page the front matter may go on with pages of their own (a dedication),
+    // each a page call that starts a page after its banner line.
+    const auto page_call = [&](std::size_t at) {
+      while (source.compare(at, 4, "\n// ") == 0) {
+        const std::size_t end = source.find('\n', at + 1);
+        if (end == std::string::npos) return false;
+        at = end + 1;
+      }
+      return source.compare(at, 6, "#page(") == 0;
+    };
+    for (const auto& [at, title] : state.section_starts) {
+      if (contents_end == 0 || at < contents_end) continue;
+      if (at < cuts.front() && (starts_page(at) || page_call(at))) cuts.insert(cuts.begin(), at);
+      break;
+    }
   }
   // Every link must find its place in its own part.
   for (std::size_t k = 0; k <= cuts.size(); ++k) {

@@ -10,7 +10,8 @@
 // and sets on them the page counter, the running head's chapter, the folio style, the footnote
 // counter, the book title and the count of page markers as the part before reported them at its
 // end. A contents page takes the page numbers of the items other parts hold from what those parts
-// reported, and is typeset again until the numbers stand still.
+// reported, and is typeset again until the numbers stand still; in the first part, it ends a part
+// of its own, so that only the pages up to it are typeset again.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,11 @@
 
 namespace tavlen::typeset {
 
-// A book of more words than this is typeset in parts of about as many words (some thousand pages
-// of a novel's trim): the engine's peak then follows a part, not the book.
-inline constexpr std::uint64_t kPartWords = 300000;
+// A book of more words than this is typeset in parts of about as many words (some two thousand
+// pages of a novel's trim, which the engine holds in about 650 MiB): the engine's peak then
+// follows a part, not the book. A shorter book is typeset whole, in less time than in parts (the
+// join, and the contents page typeset again).
+inline constexpr std::uint64_t kPartWords = 600000;
 
 // Whether a book may be typeset in parts, asked before its markup is written (the markup of such a
 // book lets a contents entry take a page number another part reports): more than `part_words`

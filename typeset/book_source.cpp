@@ -103,6 +103,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
   BuildState& state = run.build;
   state.picture_files.clear();
   state.section_starts.clear();
+  state.contents_ends.clear();
   state.picture_sections.clear();
 
   auto print_copy = style::for_print(style);
@@ -135,6 +136,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
     const compile::Section& section = sections[i];
     if (facts.contents_at == i) {
       body += build_toc_page(run, sections, print);
+      state.contents_ends.push_back(head.size() + body.size());
       first = false;
     }
     state.section_title = section.title;
@@ -144,13 +146,17 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
     body += build_section_content(run, SectionMarkupInput{section, print, first, meta.author, meta.year,
                                                      meta.author_photo_path, pictures, sections, meta.title,
                                                      meta.subtitle, request.options.scenes_on_new_page});
+    if (section.kind == "toc") state.contents_ends.push_back(head.size() + body.size());
     first = false;
   }
   state.section_title.clear();
   state.section_id.clear();
   // What follows the last section belongs to none.
   state.section_starts.emplace_back(head.size() + body.size(), std::string());
-  if (facts.contents_at == sections.size()) body += build_toc_page(run, sections, print);
+  if (facts.contents_at == sections.size()) {
+    body += build_toc_page(run, sections, print);
+    state.contents_ends.push_back(head.size() + body.size());
+  }
   body += take_endnotes_page(run, print);
   end_markup(run.markup);
 

@@ -41,6 +41,8 @@ struct BuildState {
   std::vector<std::pair<std::size_t, std::string>> section_starts;
   // Where the book's markup begins in its source, after the head every source of it opens with.
   std::size_t body_start = 0;
+  // Where each contents page's markup ends in the book's source, in the order they stand.
+  std::vector<std::size_t> contents_ends;
   std::map<std::filesystem::path, std::string> picture_sections;
 };
 

@@ -35,11 +35,16 @@ Json footnote(const std::string& text) {
   return node("footnoteRef", {}, {{"noteContent", doc({para(text)}).dump()}});
 }
 
-// Front matter, the automatic contents page and chapters of one to three pages, each with a
-// footnote, so that chapters end on either hand and recto starts leave blank pages between.
-compile::testing::Book long_book() {
+// Front matter, the contents page (the automatic one, or one the author placed before a
+// dedication) and chapters of one to three pages, each with a footnote, so that chapters end on
+// either hand and recto starts leave blank pages between.
+compile::testing::Book long_book(bool placed_contents) {
   auto book = compile::testing::Book::make();
   book.add("", "A Book", "title_page", doc({para("")}).dump());
+  if (placed_contents) {
+    book.add("", "Contents", "toc", doc({para("")}).dump());
+    book.add("", "Dedication", "dedication", doc({para("For the lighthouse keepers.")}).dump());
+  }
   for (int c = 0; c < 12; ++c) {
     Json body = Json::array();
     const int paragraphs = 2 + (c * 5) % 9;
@@ -121,6 +126,7 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     const char* what;
     typeset::PdfStandard standard;
     std::function<void(style::ProjectStyleConfig&)> set;
+    bool placed_contents = false;
   } cases[] = {
       {"recto starts, roman front matter", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}},
       {"PDF/A-2b", typeset::PdfStandard::a_2b, [](style::ProjectStyleConfig&) {}},
@@ -130,10 +136,11 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
          s.print_specs.restart_numbering_at_chapter_one = false;
          s.print_specs.chapter_opener_page_numbers = true;
        }},
+      {"contents placed before a dedication", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto book = long_book();
+    auto book = long_book(c.placed_contents);
     style::ProjectStyleConfig style;
     style.print_specs.page_size = style::PageSize::us5x8;
     style.print_specs.print_in_colour = false;
@@ -210,6 +217,35 @@ TEST(BookParts, WhatReadsPagesAcrossTheBookIsTypesetWhole) {
   const std::string unlinked = head + first + "#pagebreak(to: \"odd\")\nMore.\n";
   state.section_starts.back().first = unlinked.size();
   EXPECT_EQ(typeset::part_cuts(unlinked, state, two, 100), std::vector<std::size_t>{head.size() + first.size()});
+}
+
+// The contents page is typeset again once the later parts have reported their page numbers: it
+// ends a part of its own, so that the chapters after it are not typeset again with it.
+TEST(BookParts, TheContentsPageEndsAPartOfItsOwn) {
+  compile::Section dedication;
+  dedication.kind = "dedication";
+  compile::Section chapter;
+  chapter.kind = "chapter";
+  chapter.opens_chapter = true;
+  chapter.word_count = 400;
+  const std::vector<compile::Section> sections = {dedication, chapter, chapter};
+  const std::string head = "#let x = 1\n";
+  const std::string contents = "#page[Contents]\n";
+  const std::vector<std::string> markup = {"#pagebreak()\nFor M.\n", "#pagebreak(to: \"odd\")\nOne.\n",
+                                           "#pagebreak(to: \"odd\")\nTwo.\n"};
+  typeset::BuildState state;
+  state.body_start = head.size();
+  std::string source = head + contents;
+  state.contents_ends = {source.size()};
+  for (std::size_t i = 0; i < markup.size(); ++i) {
+    state.section_starts.emplace_back(source.size(), "Section");
+    source += markup[i];
+  }
+  state.section_starts.emplace_back(source.size(), "");
+  const std::size_t after_contents = state.section_starts[0].first, second_chapter = state.section_starts[2].first;
+  EXPECT_EQ(typeset::part_cuts(source, state, sections, 300), (std::vector<std::size_t>{after_contents, second_chapter}));
+  // A book typeset whole is not cut at its contents page.
+  EXPECT_TRUE(typeset::part_cuts(source, state, sections, 1000).empty());
 }
 
 TEST(BookParts, TheJoinRefusesWhatItCannotCarryOver) {
