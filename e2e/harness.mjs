@@ -854,8 +854,10 @@ export class App {
       if (!(await press('ctrl+a'))) return false;
       // xdotool types a letter the keyboard map lacks (ö, ß) by mapping a spare key for a moment,
       // and on a busy machine the dialog reads the key after the map is back: such a path is
-      // pasted instead.
-      if (/[^\x20-\x7e]/.test(path)) {
+      // pasted instead. So is a path typed again: while the field completes a name that several
+      // folders begin with (the sandboxes of tests run side by side), it may take the keys typed
+      // after it.
+      if (attempt > 1 || /[^\x20-\x7e]/.test(path)) {
         await putOnClipboard(path);
         if (!(await press('ctrl+v'))) return false;
       } else if (!(await inDialog('type', '--delay', '15', '--clearmodifiers', '--', path))) return false;
