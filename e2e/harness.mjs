@@ -854,9 +854,9 @@ export class App {
       if (!(await press('ctrl+a'))) return false;
       // xdotool types a letter the keyboard map lacks (ö, ß) by mapping a spare key for a moment,
       // and on a busy machine the dialog reads the key after the map is back: such a path is
-      // pasted instead. So is a path typed again: while the field completes a name that several
-      // folders begin with (the sandboxes of tests run side by side), it may take the keys typed
-      // after it.
+      // pasted instead. So is a path typed again: on a busy machine the field's completion of what
+      // was typed so far may come in while the keys go on, and the keys after it are lost (the
+      // field then holds the path up to a folder's name).
       if (attempt > 1 || /[^\x20-\x7e]/.test(path)) {
         await putOnClipboard(path);
         if (!(await press('ctrl+v'))) return false;
