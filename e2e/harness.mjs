@@ -784,7 +784,9 @@ export class App {
   // key, with no pause, does `then`: presses keys ("ctrl+q") or, given "close", the front window's
   // close button, given "close-main" the main window's (the process's first), given {click:
   // element, type} clicks the middle of that element of the front window's page with the real
-  // mouse and then types `type`, if given, 10 ms a key.
+  // mouse and then types `type`, if given, 10 ms a key. The window holds such a click until the
+  // keys before it are in the page, where a click through the driver reaches the page at once: a
+  // test waits for what the real click does before it clicks through the driver.
   async typeThen(text, then) {
     const front = await this.focusFrontWindow();
     const [main] = await workWindowsOf(this.pid());

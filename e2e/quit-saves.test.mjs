@@ -147,9 +147,13 @@ describe('text typed just before the author moves on', () => {
         const [here, next] = i % 2 ? [1, 0] : [0, 1];
         const field = i % 4 < 2 ? 'Synopsis' : 'Notes';
         const css = `.sc-field[aria-label=${field}]`;
+        // The inspector shows the chapter clicked last once the page has had the real click, which the
+        // window holds until the keys typed before it are in. The tab is changed after that: a click
+        // through the driver reaches the page at once, and would close the field before its last keys.
+        await waitFor(`chapter ${here + 1} in the inspector`, async () => (await app.text('.inspector-name')) === names[here]);
         if (!(await s.execute('return !!document.querySelector(arguments[0])', [css]))) await s.click(await app.button(field));
-        // The inspector shows the chapter clicked last: while both chapters' fields hold the same
-        // text, the other chapter's may still show (and go as the field is clicked).
+        // While both chapters' fields hold the same text, the other chapter's may still show (and go
+        // as the field is clicked).
         const shown = async () => (await app.text('.inspector-name')) === names[here] && (await app.text(css)) === typed[field][here];
         await waitFor(`the ${field.toLowerCase()} of chapter ${here + 1}`, shown).catch(async (e) => {
           throw new Error(`${e.message}: at try ${i} it holds ${JSON.stringify(await app.text(css))}; typed ${JSON.stringify(typed[field])}`);
