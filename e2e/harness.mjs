@@ -853,6 +853,13 @@ export class App {
         if (!(await press('ctrl+l'))) return false;
         await sleep(settle);
       }
+      // A try after the first clears the field key by key: on a busy machine the field has kept
+      // what an earlier try typed while Ctrl+A selected nothing, and each paste then went after it.
+      if (attempt > 1) {
+        if (!(await press('End'))) return false;
+        const clear = String(attempt * (path.length + 40));
+        if (!(await inDialog('key', '--clearmodifiers', '--repeat', clear, '--repeat-delay', '2', 'BackSpace'))) return false;
+      }
       if (!(await press('ctrl+a'))) return false;
       // xdotool types a letter the keyboard map lacks (ö, ß) by mapping a spare key for a moment,
       // and on a busy machine the dialog reads the key after the map is back: such a path is
