@@ -2,6 +2,8 @@
 #include "pictures/picture_convert.h"
 
 #include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +97,10 @@ void start_vips() {
     // pool of their own, and libvips' threads for each of them multiplied into hundreds of
     // threads and gigabytes of address space for a book with many pictures.
     vips_concurrency_set(1);
+    // No run-time code generation: the library it uses for the vector paths (orc) is not safe
+    // when two threads compile at once, and pictures are converted on several threads, where it
+    // crashed now and then in orc_code_allocate_codemem while scaling. The plain paths are used.
+    vips_vector_set_enabled(FALSE);
     // No operation is kept once its image is let go. Every picture is opened from bytes of its
     // own, so a kept operation was never asked for again, and each held its picture's drawn or
     // decoded tiles: an import of many drawings grew by about twice each drawing's pixels until
