@@ -1091,7 +1091,7 @@ function putOnClipboard(text) {
 
 // Saves what the whole X display shows (the system's dialogs too, which the page's screenshots
 // leave out) into the test output as `name`-<time>.png; answers the file's path.
-async function screenshotOfDisplay(name) {
+export async function screenshotOfDisplay(name) {
   mkdirSync(outputDir, { recursive: true });
   const path = join(outputDir, `${name}-${new Date().toISOString().replace(/[:.]/g, '-')}.png`);
   const grab = `import gi, sys

@@ -6,7 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { booksFolder, createBook, runTool, sleep, startApp, waitFor, windowsOf } from './harness.mjs';
+import { booksFolder, createBook, runTool, screenshotOfDisplay, sleep, startApp, waitFor, windowsOf } from './harness.mjs';
 import { event, openTimeline } from './timeline-steps.mjs';
 
 const BOARD = '.timeline-view:not(.timeline-loading) .tb-event';
@@ -27,7 +27,17 @@ async function saveInto(app, folder) {
   xdo('type', '--delay', '15', '--clearmodifiers', '--', `${folder}/`);
   await sleep(300);
   xdo('key', '--clearmodifiers', 'Return');
-  await waitFor('the save dialog to close', async () => !(await windowsOf(app.pid())).includes(dialog));
+  const closed = async () => !(await windowsOf(app.pid())).includes(dialog);
+  // On a busy machine the dialog has stayed open with the folder typed: Return is pressed again
+  // while it still shows, as the harness's own answers try again.
+  for (let again = 0; again < 2; again++) {
+    if (await waitFor('the save dialog to close', closed, 10000).then(() => true, () => false)) return;
+    xdo('windowfocus', '--sync', dialog);
+    if (!(await closed())) xdo('key', '--clearmodifiers', 'Return');
+  }
+  await waitFor('the save dialog to close', closed).catch(async (error) => {
+    throw new Error(`${error.message}; the display: ${await screenshotOfDisplay('timeline-save-dialog').catch((e) => e.message)}`);
+  });
 }
 
 // Width and height of a PNG file from its header.
