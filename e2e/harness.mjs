@@ -44,8 +44,12 @@ async function startOwnDisplay() {
   const log = openSync(join(folder, 'xvfb.log'), 'a');
   const numbered = openSync(join(folder, 'display'), 'w');
   // Xvfb picks a free display itself and writes its number to the descriptor given, so files
-  // started at the same moment never race for one.
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+  // started at the same moment never race for one. Its keys do not repeat while held (not for a
+  // minute): xdotool presses and lets go of each key it sends, and on a busy machine it can be held
+  // up between the two for longer than a keyboard's repeat delay, which typed a letter twice (a
+  // file dialog's path with "e2ee" for "e2e").
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp',
+    '-ardelay', '60000'], {
     stdio: ['ignore', log, log, numbered],
   });
   xvfb.unref();
