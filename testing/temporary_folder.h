@@ -1,11 +1,14 @@
 // A test's own temporary folder: TMPDIR points at it while the record lives, so what the code under
 // test leaves in the system's temporary folder can be counted there, apart from the tests beside it.
+// And paths a test program makes once for all its tests, removed when the program ends.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace tavlen::testing {
 
@@ -28,6 +31,19 @@ class PrivateTemporaryFolder {
 
  private:
   std::optional<std::string> saved_;
+};
+
+// Paths removed (files, or folders with all they hold) when the record ends. Kept in a function's
+// static, it ends with the test program: an atexit handler that reads such a static instead runs
+// after the static has been destroyed, and removed nothing.
+struct RemovedAtExit {
+  std::vector<std::filesystem::path> paths;
+  ~RemovedAtExit() {
+    for (const auto& path : paths) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
 };
 
 }  // namespace tavlen::testing

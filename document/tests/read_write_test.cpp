@@ -10,20 +10,21 @@
 #include "common/applog.h"
 #include "document/json_text.h"
 #include "document/tiptap.h"
+#include "testing/temporary_folder.h"
 
 using namespace tavlen::document;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The application log of this test process, started once in a private folder.
+// The application log of this test process, started once in a private folder removed at exit.
 fs::path test_log() {
-  static const fs::path dir = [] {
+  static const tavlen::testing::RemovedAtExit dir = [] {
     fs::path d = fs::temp_directory_path() / ("tavlen-document-test-" + std::to_string(::getpid()));
     fs::remove_all(d);
     fs::create_directories(d);
     tavlen::applog::init(d);
-    return d;
+    return tavlen::testing::RemovedAtExit{{d}};
   }();
   return tavlen::applog::path();
 }

@@ -17,6 +17,7 @@
 #include "common/zip_archive.h"
 #include "project/database.h"
 #include "project/tests/scratch.h"
+#include "testing/temporary_folder.h"
 
 namespace book {
 
@@ -41,15 +42,15 @@ inline std::string checksum(const fs::path& file) {
 }
 
 // A new, empty project file made once by the real open (schema and seeds), copied for each book.
+// It goes, with its journal, when the test program ends.
 inline const fs::path& pristine_project() {
-  static const fs::path made = [] {
+  static const tavlen::testing::RemovedAtExit made = [] {
     fs::path file = fs::temp_directory_path() / ("tavlen-pristine-" + tavlen::new_uuid() + ".tavlen");
     auto db = tavlen::project::Database::open(file, {});
     EXPECT_TRUE(db.ok()) << db.error();
-    std::atexit([] { std::error_code ignored; fs::remove(pristine_project(), ignored); });
-    return file;
+    return tavlen::testing::RemovedAtExit{{file, fs::path(file.string() + "-journal")}};
   }();
-  return made;
+  return made.paths.front();
 }
 
 // "{name}/{name}.tavlen" below `parent`, a copy of the pristine project, with a Draft
@@ -104,11 +105,10 @@ struct Book {
 // The application log of this test process, in a folder of its own removed at exit; answers its
 // text so far.
 inline std::string log_text() {
-  static const fs::path folder = [] {
+  static const tavlen::testing::RemovedAtExit folder = [] {
     fs::path made = fs::temp_directory_path() / ("tavlen-test-log-" + tavlen::new_uuid());
     tavlen::applog::init(made);
-    std::atexit([] { std::error_code ignored; fs::remove_all(folder, ignored); });
-    return made;
+    return tavlen::testing::RemovedAtExit{{made}};
   }();
   return scratch::read_text(tavlen::applog::path());
 }
