@@ -883,8 +883,14 @@ export class App {
       return press('Return');
     };
     for (let attempt = 1; attempt <= 5 && (await answer(attempt)); attempt++) {
-      // Lost keys leave the dialog open: the answer is typed again.
-      await waitFor('the file dialog to close', async () => !(await showing()), 10000).catch(() => {});
+      // Return does nothing while the dialog's Open or Save button is greyed out, and the dialog
+      // makes it pressable only once it has read what the field holds, which on a busy machine can
+      // come after the Return: Return is pressed again while the dialog shows. Lost keys leave it
+      // open too: after 10 seconds the answer is typed again.
+      for (let again = 0; again < 4; again++) {
+        if (await waitFor('the file dialog to close', async () => !(await showing()), 2500).then(() => true, () => false)) break;
+        if (again < 3 && !(await press('Return'))) break;
+      }
     }
     try {
       await waitFor('the file dialog to close', async () => !(await showing()));

@@ -28,10 +28,11 @@ async function saveInto(app, folder) {
   await sleep(300);
   xdo('key', '--clearmodifiers', 'Return');
   const closed = async () => !(await windowsOf(app.pid())).includes(dialog);
-  // On a busy machine the dialog has stayed open with the folder typed: Return is pressed again
-  // while it still shows, as the harness's own answers try again.
-  for (let again = 0; again < 2; again++) {
-    if (await waitFor('the save dialog to close', closed, 10000).then(() => true, () => false)) return;
+  // Return does nothing while the dialog's Save button is greyed out, until the dialog has read the
+  // field, which on a busy machine can come after the Return: it is pressed again while the dialog
+  // still shows, as the harness's own answers do.
+  for (let again = 0; again < 4; again++) {
+    if (await waitFor('the save dialog to close', closed, 5000).then(() => true, () => false)) return;
     xdo('windowfocus', '--sync', dialog);
     if (!(await closed())) xdo('key', '--clearmodifiers', 'Return');
   }
