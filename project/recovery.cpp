@@ -279,13 +279,25 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
   if (folder.empty()) return err("Cannot resolve project folder");
 
   fs::path copy_path = folder / (stem + ".repaired.tavlen");
+  const fs::path copy_journal(copy_path.native() + "-journal");
   std::error_code ignored;
   fs::remove(copy_path, ignored);
   // A journal left by an attempt that was cut short would otherwise be played into the new copy.
-  fs::remove(fs::path(copy_path.native() + "-journal"), ignored);
+  fs::remove(copy_journal, ignored);
   auto opened_copy = project::Database::open_bare(copy_path);
   if (!opened_copy) return opened_copy.take_error();
   std::optional<project::Database> copy = std::move(*opened_copy);
+  // The copy's journal (kept empty between its transactions) belongs to this copy alone: it goes
+  // once the copy is closed, however the rebuild ends, and nothing of it stays beside the book.
+  struct JournalRemoved {
+    std::optional<project::Database>& copy;
+    const fs::path& journal;
+    ~JournalRemoved() {
+      copy.reset();
+      std::error_code ec;
+      fs::remove(journal, ec);
+    }
+  } journal_removed{copy, copy_journal};
   if (Status ready = copy->exec("PRAGMA journal_mode=TRUNCATE; PRAGMA foreign_keys=OFF;"); !ready) {
     return ready.take_error();
   }

@@ -910,6 +910,10 @@ TEST(Lifecycle, EveryKindOfDamageReachesTheRepairAndTheRepairBringsTheChaptersBa
         "SELECT id FROM documents WHERE id LIKE 'ch-%' ORDER BY id");
     EXPECT_EQ(ids, (std::vector<std::string>{"ch-1", "ch-2", "ch-3"})) << repaired.dump();
     EXPECT_EQ(ProjectFile(torn.file).text("PRAGMA integrity_check"), "ok");
+    // Nothing of the rebuilt copy stays beside the book: neither the copy nor its journal.
+    for (const auto& entry : fs::directory_iterator(torn.file.parent_path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".repaired"), std::string::npos) << entry.path();
+    }
   }
 }
 
