@@ -180,7 +180,14 @@ Result<std::string> manifest_text(const TemplateManifest& manifest) {
 Result<TemplateManifest> parse_manifest(std::string_view text) {
   std::string repeated;
   auto json = parse_json_text(text, {kMaxJsonDepth, &repeated});
-  if (!json) return json.take_error();
+  if (!json) {
+    if (json.error() == too_deep_sentence()) return json.take_error();
+    // The parser's own words name its internals; the author gets what is wrong with the file.
+    if (json.error().find("; expected end of input") != std::string::npos) {
+      return err("The template's manifest has text after its closing brace.");
+    }
+    return err("The template's manifest is not valid JSON.");
+  }
   if (!repeated.empty()) return err("The template's manifest names \"" + repeated + "\" twice.");
   if (!json->is_object()) return err("The template's manifest is not a JSON object.");
   TemplateManifest manifest;

@@ -188,7 +188,9 @@ TEST(TemplateCmd, HostileArchivesLeaveNoFolderAndInstallNoFont) {
        "No book was made from the template " + (cmd.root / "hostile.tavlentemplate").string() +
            ": the book inside it cannot be read (file is not a database)."},
       {"no schema version", manifest("{" + base + "}"), "The template's manifest has no \"schema_version\"."},
-      {"text after", manifest("{" + base + R"(,"schema_version":1} x)"), ""},
+      {"text after", manifest("{" + base + R"(,"schema_version":1} x)"),
+       "The template's manifest has text after its closing brace."},
+      {"cut short", manifest("{" + base), "The template's manifest is not valid JSON."},
       {"a key twice", manifest("{" + base + R"(,"schema_version":1,"description":"d"})"),
        "The template's manifest names \"description\" twice."},
   };
