@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "common/json_read.h"
 #include "common/json_write.h"
@@ -45,32 +47,73 @@ std::string shortened(const std::string& line) {
   return line.substr(0, kShown) + "…";
 }
 
-// The first quoted text of a line that is not valid UTF-8, as it is shown (bytes it cannot show
-// as U+FFFD), or nothing.
-std::optional<std::string> text_not_utf8(const std::string& line) {
+// A quoted text of a line that is not valid UTF-8, as it is shown (bytes it cannot show as
+// U+FFFD), and the key it was given under: the nearest key before it, or none when it is a key
+// itself or comes before any.
+struct NotUtf8 {
+  std::string shown;
+  std::optional<std::string> key;
+};
+
+std::optional<NotUtf8> text_not_utf8(const std::string& line) {
+  std::optional<std::string> last_key;
   for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
     std::size_t end = at + 1;
     while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
     const std::string_view text = std::string_view(line).substr(at + 1, std::min(end, line.size()) - at - 1);
-    if (!tavlen::is_valid_utf8(text)) return tavlen::utf8_lossy(text);
+    std::size_t after = std::min(end, line.size() - 1) + 1;
+    while (after < line.size() && std::isspace(static_cast<unsigned char>(line[after]))) ++after;
+    const bool is_key = after < line.size() && line[after] == ':';
+    if (!tavlen::is_valid_utf8(text)) {
+      return NotUtf8{tavlen::utf8_lossy(text), is_key ? std::nullopt : last_key};
+    }
+    if (is_key) last_key = std::string(text);
     at = end;
     if (at >= line.size()) break;
   }
   return std::nullopt;
 }
 
+// Whether an argument of this name holds a path, by the names the commands give them
+// ("sourcePath", "parentDir", "folder"...): only then is renaming a file the remedy.
+bool names_a_path(std::string_view key) {
+  const std::string lower = tavlen::ascii_lower(key);
+  for (std::string_view end : {"path", "dir", "folder", "file"}) {
+    if (lower.ends_with(end)) return true;
+  }
+  return false;
+}
+
+std::string not_utf8_sentence(const NotUtf8& found) {
+  std::string text = "The text “" + shortened(found.shown) + "”";
+  if (found.key) text += " given as `" + *found.key + "`";
+  text += " is not valid UTF-8, so Tavlen cannot use it. ";
+  if (found.key && names_a_path(*found.key)) {
+    return text + "Rename the file or folder it names with letters in UTF-8 and try again.";
+  }
+  return text + "Send it in UTF-8 and try again.";
+}
+
+// The answer to a key given twice, as the argument readers word it: inside the dispatcher's
+// invalid-argument error for the argument that holds it.
+std::string duplicate_sentence(const std::string& key, const std::vector<std::string>& in,
+                               const std::string& command) {
+  const std::string reason = "duplicate field `" + key + "`";
+  if (in.empty() || in.front() != "args") return reason;
+  return registry::invalid_args(in.size() == 1 ? key : in[1], command, reason);
+}
+
 // One input line's answer line.
 Json run_line(const std::string& line, const registry::Registry& commands,
               registry::AppHandle& app) {
-  auto read = tavlen::parse_json_text(line);
+  std::string repeated;
+  std::vector<std::string> repeated_in;
+  auto read = tavlen::parse_json_text(line, {tavlen::kMaxJsonDepth, &repeated, &repeated_in});
   if (!read) {
     if (read.error() == tavlen::too_deep_sentence()) return error_line(read.error());
     // A name in another encoding than UTF-8 (a file of an older system's, say) is named, not
     // taken for a broken line.
-    if (auto named = text_not_utf8(line)) {
-      return error_line("The text “" + shortened(*named) + "” is not valid UTF-8, so Tavlen cannot use it. " +
-                        "Rename the file or folder it names with letters in UTF-8 and try again.");
-    }
+    if (auto named = text_not_utf8(line)) return error_line(not_utf8_sentence(*named));
     return error_line("The line is not JSON: " + shortened(line));
   }
   Json& call = *read;
@@ -79,6 +122,8 @@ Json run_line(const std::string& line, const registry::Registry& commands,
   }
   registry::Invocation invocation;
   invocation.name = call["cmd"].get<std::string>();
+  // The parser keeps the last of a key given twice; no command takes it so.
+  if (!repeated.empty()) return error_line(duplicate_sentence(repeated, repeated_in, invocation.name));
   // Moved, not copied: a copy walks the value recursively.
   if (auto args = call.find("args"); args != call.end()) invocation.args = std::move(*args);
   std::promise<registry::Reply> answered;

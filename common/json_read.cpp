@@ -54,6 +54,8 @@ class Builder {
   struct Open {
     Json* value;
     std::unordered_map<std::string, std::size_t> index;  // built from kIndexFrom keys on
+    // The key it stands under in its parent object, kept only when a repeat's place is asked.
+    std::optional<std::string> under = std::nullopt;
   };
 
   bool open(Json container) {
@@ -61,8 +63,10 @@ class Builder {
       too_deep_ = true;
       return false;
     }
+    std::optional<std::string> under;
+    if (options_.repeated_in && !open_.empty() && open_.back().value->is_object()) under = key_;
     Json* placed = put(std::move(container));
-    open_.push_back(Open{placed, {}});
+    open_.push_back(Open{placed, {}, std::move(under)});
     return true;
   }
 
@@ -94,6 +98,12 @@ class Builder {
     if (auto at = find(top, members)) {
       if (options_.repeated_key && !reported_repeat_) {
         *options_.repeated_key = key_;
+        if (options_.repeated_in) {
+          options_.repeated_in->clear();
+          for (const Open& around : open_) {
+            if (around.under) options_.repeated_in->push_back(*around.under);
+          }
+        }
         reported_repeat_ = true;
       }
       members[*at].second = std::move(value);

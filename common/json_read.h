@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/json.h"
 #include "common/result.h"
@@ -21,6 +22,10 @@ struct JsonReadOptions {
   // Filled with the first key that appears twice in one object (the later value is kept, at the
   // place of the first, as the plain parser does); left untouched when none does.
   std::string* repeated_key = nullptr;
+  // Filled along with `repeated_key` with the keys under which the objects around it stand,
+  // outermost first (an array's item adds no key): {"args":{"book":{"title":1,"title":2}}}
+  // gives "args", "book".
+  std::vector<std::string>* repeated_in = nullptr;
 };
 
 // The value of `text`, or a sentence: "The JSON text nests arrays and objects more than 512

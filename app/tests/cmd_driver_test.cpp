@@ -66,8 +66,8 @@ TEST(CmdDriver, PrintsAnswersAndEventsLineByLine) {
       {{"error", "Command no_such_command not found"}},
       {{"error", "The line is not JSON: not json at all"}},
       {{"error", R"(Each line must be an object {"cmd": name, "args": {...}}.)"}},
-      {{"error", "The text “\uFFFD” is not valid UTF-8, so Tavlen cannot use it. Rename the file or folder it "
-                 "names with letters in UTF-8 and try again."}},
+      {{"error", "The text “\uFFFD” given as `word` is not valid UTF-8, so Tavlen cannot use it. Send it in UTF-8 "
+                 "and try again."}},
   };
   EXPECT_EQ(lines_of(out.str()), expected) << out.str();
 }

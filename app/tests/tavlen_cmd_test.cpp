@@ -231,18 +231,65 @@ TEST(TavlenCmd, DeepArgumentsAnswerASentenceAndTheProcessLivesOn) {
   EXPECT_EQ(run.lines, expected) << run.output.substr(0, 2000);
 }
 
-// A name that is not UTF-8 (a file named under an older system's encoding) is refused by name,
-// not as a broken line, and the process goes on.
-TEST(TavlenCmd, ANameThatIsNotUtf8IsRefusedByName) {
+// A text that is not UTF-8 (a file named under an older system's encoding) is refused by the
+// argument it was given as, not as a broken line, and the process goes on; only a path is to be
+// renamed.
+TEST(TavlenCmd, ATextThatIsNotUtf8IsRefusedByItsArgument) {
   Sandbox box;
-  auto run = box.run("{\"cmd\":\"import_research_file\",\"args\":{\"sourcePath\":\"/tmp/Caf\xe9 notes.pdf\"}}\n" +
-                     call("get_project_title"));
+  const std::string rename = "Rename the file or folder it names with letters in UTF-8 and try again.";
+  const std::string resend = "Send it in UTF-8 and try again.";
+  struct Row {
+    std::string line;
+    std::string answer;
+  } rows[] = {
+      {"{\"cmd\":\"import_research_file\",\"args\":{\"sourcePath\":\"/tmp/Caf\xe9 notes.pdf\"}}",
+       "The text “/tmp/Caf\uFFFD notes.pdf” given as `sourcePath` is not valid UTF-8, so Tavlen cannot use it. " + rename},
+      {"{\"cmd\":\"create_project\",\"args\":{\"name\":\"Book\", \"parentDir\" : \"/tmp/\xe9\"}}",
+       "The text “/tmp/\uFFFD” given as `parentDir` is not valid UTF-8, so Tavlen cannot use it. " + rename},
+      {"{\"cmd\":\"create_document\",\"args\":{\"parentId\":null,\"name\":\"Caf\xe9\",\"docType\":\"chapter\"}}",
+       "The text “Caf\uFFFD” given as `name` is not valid UTF-8, so Tavlen cannot use it. " + resend},
+      {"{\"cmd\":\"create_document\",\"args\":{\"n\xe9\":1}}",
+       "The text “n\uFFFD” is not valid UTF-8, so Tavlen cannot use it. " + resend},
+  };
+  std::string script;
+  for (const Row& row : rows) script += row.line + "\n";
+  auto run = box.run(script + call("get_project_title"));
   EXPECT_EQ(run.status, 0);
-  std::vector<Json> expected = {
-      {{"error", "The text “/tmp/Caf\uFFFD notes.pdf” is not valid UTF-8, so Tavlen cannot use it. Rename the file or "
-                 "folder it names with letters in UTF-8 and try again."}},
-      {{"ok", nullptr}}};
+  std::vector<Json> expected;
+  for (const Row& row : rows) expected.push_back({{"error", row.answer}});
+  expected.push_back({{"ok", nullptr}});
   EXPECT_EQ(run.lines, expected) << run.output;
+}
+
+// A key given twice is refused for every command, by its name and inside the argument that holds
+// it, before the command runs: nothing is written with either value.
+TEST(TavlenCmd, AKeyGivenTwiceIsRefusedByName) {
+  Sandbox box;
+  const fs::path out = box.root / "codex.md";
+  const std::string book = R"({"title":"A","title":"B","author":"","entries":[]})";
+  struct Row {
+    std::string line;
+    std::string answer;
+  } rows[] = {
+      {R"({"cmd":"export_codex_markdown","args":{"outputPath":")" + out.string() + R"(","book":)" + book + "}}",
+       "invalid args `book` for command `export_codex_markdown`: duplicate field `title`"},
+      {R"({"cmd":"export_codex_markdown","args":{"outputPath":"a.md","outputPath":")" + out.string() +
+           R"(","book":{"title":"A","entries":[{"name":"x","name":"y"}]}}})",
+       "invalid args `outputPath` for command `export_codex_markdown`: duplicate field `outputPath`"},
+      {R"({"cmd":"export_codex_markdown","args":{"outputPath":")" + out.string() +
+           R"(","book":{"title":"A","entries":[{"name":"x","name":"y"}]}}})",
+       "invalid args `book` for command `export_codex_markdown`: duplicate field `name`"},
+      {R"({"cmd":"set_project_title","cmd":"get_project_title","args":{}})", "duplicate field `cmd`"},
+  };
+  std::string script;
+  for (const Row& row : rows) script += row.line + "\n";
+  auto run = box.run(script);
+  EXPECT_EQ(run.status, 0);
+  std::vector<Json> expected;
+  for (const Row& row : rows) expected.push_back({{"error", row.answer}});
+  EXPECT_EQ(run.lines, expected) << run.output;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(box.home / "a.md"));
 }
 
 TEST(TavlenCmd, ATenMegabyteObjectIsReadWhole) {
