@@ -215,9 +215,11 @@ export function Outliner({ codex }: { codex?: OutlinerCodex } = {}) {
     return `Chapter${number ? ` ${number}` : ''} · ${wordCount(wordsOf(documents, docCounts, chapter.id, r))} in all`;
   };
 
-  // A part or folder card in the grid lists what it holds.
+  // A container card in the grid (a part, a folder, a chapter with scenes) lists what it holds. A
+  // chapter is stepped into from its card's buttons only, as a click on it opens it.
+  const stepInto = (doc: Doc) => (doc.doc_type === 'chapter' ? setCurrentId(doc.id) : activate(doc));
   const peekOf = (doc: Doc) => {
-    if (viewMode !== 'grid' || doc.doc_type === 'chapter' || !isContainerKind(doc.doc_type)) return undefined;
+    if (viewMode !== 'grid' || !isContainerKind(doc.doc_type)) return undefined;
     const kids = childrenOf(documents, doc.id);
     if (kids.length === 0) return undefined;
     return (
@@ -225,7 +227,7 @@ export function Outliner({ codex }: { codex?: OutlinerCodex } = {}) {
         items={kids}
         inside={(child) => (isContainerKind(child.doc_type) ? childrenOf(documents, child.id) : [])}
         words={(child) => wordsOf(documents, docCounts, child.id, r)}
-        onStepIn={() => activate(doc)}
+        onStepIn={() => stepInto(doc)}
       />
     );
   };
@@ -236,7 +238,7 @@ export function Outliner({ codex }: { codex?: OutlinerCodex } = {}) {
       peek={peekOf(doc)}
       onStepIn={
         viewMode === 'grid' && !flat && doc.doc_type === 'chapter' && childrenOf(documents, doc.id).length > 0
-          ? () => setCurrentId(doc.id)
+          ? () => stepInto(doc)
           : undefined
       }
       doc={doc}
