@@ -44,7 +44,7 @@ describe('the device preview', () => {
       // Kindle first: the chapter's title inside the sandboxed frame.
       await app.query('.device-preview iframe');
       const frame = await s.execute('return [...document.querySelectorAll("iframe")].indexOf(document.querySelector(".device-preview iframe"))');
-      assert.equal(await s.execute('return document.querySelector(".device-preview iframe").getAttribute("sandbox")'), '');
+      assert.equal(await s.execute('return document.querySelector(".device-preview iframe").getAttribute("sandbox")'), 'allow-same-origin');
       await s.switchToFrame(frame);
       try {
         await waitFor('the title in the frame', async () => ((await s.execute('return document.body?.textContent ?? ""')) ?? '').includes('The Mudflats'), 60000);

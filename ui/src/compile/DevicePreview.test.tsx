@@ -57,15 +57,15 @@ describe('the device preview', () => {
     expect(labels.at(-1)).toBe('Page 1 of 3');
   });
 
-  it("shows an e-reader's page in a frame that runs nothing", async () => {
+  it("shows an e-reader's pages in a frame that runs nothing", async () => {
     await show('kindle');
     await settle();
     const [call] = shell.commands('preview_section_proof');
     expect(call.args).toMatchObject({ docId: 'ch1', isPrint: false, titleImagePath: 'owl.png', nested: false, linkFonts: true });
     const frame = root.host.querySelector('iframe')!;
-    expect(frame.getAttribute('sandbox')).toBe('');
+    // Read by this page, never run: no script, form, pop-up or navigation is allowed in it.
+    expect(frame.getAttribute('sandbox')).toBe('allow-same-origin');
     expect(frame.getAttribute('srcdoc')).toContain('<h1>One</h1>');
-    expect(labels.at(-1)).toBe('');
   });
 
   it('asks again after an edit once the autosave has written it, and drops an overtaken answer', async () => {

@@ -1,7 +1,7 @@
-// The devices of the preview: their frames' sizes beside each other, the reading margins put into
-// the reader's page, and the device kept for each book.
+// The devices of the preview: their frames' sizes beside each other, the reader's text laid out in
+// pages of the screen, and the device kept for each book.
 import { describe, expect, it } from 'vitest';
-import { frameShare, keepDevice, keptDevice, withReadingMargins } from './devicePreview';
+import { asPages, END_MARK, frameShare, keepDevice, keptDevice, pageAt } from './devicePreview';
 
 function memoryStorage(): Storage {
   const values = new Map<string, string>();
@@ -25,10 +25,24 @@ describe('the preview devices', () => {
   });
 
   it.each([
-    ['a page with a head', '<html><head><title>x</title></head><body>Text</body></html>', /<\/title><style>html \{[^}]*padding: 20px 20px !important;[^}]*\}<\/style><\/head>/],
-    ['a page without one', '<p>Text</p>', /^<style>html \{[^}]*padding: 20px 20px !important;[^}]*\}<\/style><p>Text<\/p>$/],
-  ])('put the reading margins into %s', (_case, html, expected) => {
-    expect(withReadingMargins(html, 'iphone')).toMatch(expected);
+    ['a page with a head and a body', '<html><head><title>x</title></head><body><p>Text</p></body></html>', /<\/title><style>.*<\/style><\/head><body><p>Text<\/p><span data-tavlen-end=""><\/span><\/body>/],
+    ['a page without either', '<p>Text</p>', /^<style>.*<\/style><p>Text<\/p><span data-tavlen-end=""><\/span>$/],
+  ])('lay out %s in pages with the end marked', (_case, html, expected) => {
+    const paged = asPages(html, 'iphone');
+    expect(paged).toMatch(expected);
+    expect(paged.split(END_MARK)).toHaveLength(2);
+    // The iPhone's screen of 390 by 844 with margins of 20: columns of 350 a screen apart.
+    expect(paged).toContain('width: 390px !important; height: 844px !important;');
+    expect(paged).toContain('column-width: 350px !important; column-gap: 40px !important;');
+  });
+
+  it.each([
+    [0, 0],
+    [389, 0],
+    [390, 1],
+    [20 + 2 * 390, 2],
+  ])('find a point %i pixels from the first page on the page %i', (left, page) => {
+    expect(pageAt(left, 'iphone')).toBe(page);
   });
 
   it('keep the device chosen for each book, Kindle until one is', () => {

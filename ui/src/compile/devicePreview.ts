@@ -38,12 +38,32 @@ export function frameShare(device: PreviewDevice): number {
   return deviceSpec(device).width / WIDEST;
 }
 
-// The reader's page with the device's margins around the text, kept clear of a scroll bar.
-export function withReadingMargins(html: string, device: PreviewDevice): string {
-  const { margin } = deviceSpec(device);
-  const style = `<style>html { box-sizing: border-box; padding: ${margin}px ${margin}px !important; scrollbar-gutter: stable; }</style>`;
+// The mark put at the end of the reader's text: the page it stands on is the last.
+export const END_MARK = 'data-tavlen-end';
+
+// The reader's text laid out in pages of the device's screen, as a reading system lays out a
+// chapter: columns of the screen's height, each the screen's width less its margins, side by side,
+// so that the page n shows at n times the screen's width. Pictures fit inside a page.
+export function asPages(html: string, device: PreviewDevice): string {
+  const { width, height, margin } = deviceSpec(device);
+  const style =
+    '<style>' +
+    `html { margin: 0 !important; padding: 0 !important; width: ${width}px !important; height: ${height}px !important; overflow: hidden !important; }` +
+    `body { margin: 0 !important; box-sizing: border-box !important; width: ${width}px !important; height: ${height}px !important;` +
+    ` padding: ${margin}px !important; column-width: ${width - 2 * margin}px !important; column-gap: ${2 * margin}px !important;` +
+    ' column-fill: auto !important; overflow: visible !important; }' +
+    `img, svg, video { max-width: 100% !important; max-height: ${height - 2 * margin}px !important; object-fit: contain; break-inside: avoid; }` +
+    '</style>';
+  const end = `<span ${END_MARK}=""></span>`;
   const head = html.search(/<\/head>/i);
-  return head >= 0 ? html.slice(0, head) + style + html.slice(head) : style + html;
+  const withStyle = head >= 0 ? html.slice(0, head) + style + html.slice(head) : style + html;
+  const bodyEnd = withStyle.toLowerCase().lastIndexOf('</body>');
+  return bodyEnd >= 0 ? withStyle.slice(0, bodyEnd) + end + withStyle.slice(bodyEnd) : withStyle + end;
+}
+
+// The page that shows a point of the laid-out text, by its distance from the first page's left.
+export function pageAt(left: number, device: PreviewDevice): number {
+  return Math.max(0, Math.floor(left / deviceSpec(device).width));
 }
 
 // The device chosen last for a book, kept in the window's storage under the book's path; Kindle

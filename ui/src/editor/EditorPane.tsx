@@ -37,6 +37,7 @@ import { InsertPictureDialog } from './PictureDialog';
 import { FindBar, useFindRequests } from './search/FindBar';
 import './editor.css';
 import { editorStore } from './editorStore';
+import { forgetCaret, noteCaret } from './caretPlace';
 import { emit, on } from '../app/events';
 import { afterPaint } from '../app/afterPaint';
 import { listenForCommentMarks } from './commentMarks';
@@ -245,7 +246,9 @@ export function EditorPane(props: EditorPaneProps) {
         statsPending = true;
         frame(() => {
           statsPending = false;
-          if (!editorGone(current)) updateSelectionStats(current);
+          if (editorGone(current)) return;
+          updateSelectionStats(current);
+          noteCaret(id, current.state.doc, current.state.selection.head);
         });
       }
       typewriter.follow();
@@ -319,6 +322,7 @@ export function EditorPane(props: EditorPaneProps) {
       current.off('update', onUpdate);
       current.off('selectionUpdate', onSelection);
       clearSelectionStats();
+      forgetCaret(id);
       setEditor(null);
       if (transient) {
         current.destroy();
