@@ -108,6 +108,8 @@ export function DevicePreview({ docId, live, device, onPageLabel }: DevicePrevie
   );
 }
 
+const CARET_REST_MS = 150;
+
 interface ReaderScreenProps {
   device: PreviewDevice;
   html: string;
@@ -160,15 +162,20 @@ function ReaderScreen({ device, html, follows, onPageLabel }: ReaderScreenProps)
     measure();
     void shownFrame.current?.contentDocument?.fonts?.ready.then(measure);
   };
-  useEffect(
-    () =>
-      caretStore.subscribe((state, before) => {
-        if (state.caret === before.caret) return;
+  // The caret is looked for once it has rested a moment: while the author types it moves with
+  // every key, and finding its paragraph reads the text up to it.
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const stop = caretStore.subscribe((state, before) => {
+      if (state.caret === before.caret) return;
+      clearTimeout(timer);
+      timer = setTimeout(() => {
         const atCaret = caretsPage();
         if (atCaret !== null) setPage(atCaret);
-      }),
-    [caretsPage],
-  );
+      }, CARET_REST_MS);
+    });
+    return () => (clearTimeout(timer), stop());
+  }, [caretsPage]);
 
   const shownPage = Math.min(page, count - 1);
   useEffect(() => {
