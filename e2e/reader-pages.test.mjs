@@ -78,6 +78,8 @@ describe('the e-reader preview in pages', () => {
       await app.clickOn('button[aria-label="Next page"]');
       await waitFor('the second page again', async () => (await label()) === `Page 2 of ${kindle}`);
       await app.screenshot('reader-pages-kindle-2');
+      const faults = (await app.accessibilityFaults()).filter((f) => /device-preview|inspector-preview/.test(`${f.target} ${f.html}`));
+      assert.deepEqual(faults, []);
 
       // A smaller screen gives more pages.
       await choose('iPhone');

@@ -201,6 +201,7 @@ function ReaderScreen({ device, html, follows, onPageLabel }: ReaderScreenProps)
           className="device-preview-screen"
           ref={frame}
           tabIndex={0}
+          role="region"
           aria-label={`${deviceLabel(device)} page`}
           onKeyDown={onKeyDown}
           style={{ aspectRatio: `${spec.width} / ${spec.height}` }}
