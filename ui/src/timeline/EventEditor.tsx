@@ -8,7 +8,7 @@ import { appState } from '../app/appState';
 import type { Doc } from '../app/documents';
 import { DropDown } from '../app/DropDown';
 import { emit } from '../app/events';
-import { trackWrite, type SaveRoad } from '../app/failingSaves';
+import { isStorageFailure, trackWrite, type SaveRoad } from '../app/failingSaves';
 import { ConfirmDialog } from '../annotations/ConfirmDialog';
 import { openDocument, revealInBinder } from '../binder/binderActions';
 import { CodexEntryPicker } from '../codex/CodexEntryPicker';
@@ -95,8 +95,9 @@ function eventRoad(key: string): SaveRoad<{ event: TimelineEvent | 'new'; args: 
   };
 }
 
-// Stores an event as the form sends it; a failure joins the window's failing saves (shown as not
-// saved, and sent again until it goes through) and rejects, so that the form shows it too.
+// Stores an event as the form sends it, and rejects when it could not, so that the form shows why
+// and holds the edits. A disk that fails also puts it among the window's failing saves: shown as
+// not saved, sent again until it goes through, and asked about before the book is left.
 async function storeEvent(event: TimelineEvent | 'new', args: EventArgs): Promise<TimelineEvent> {
   const key = `timeline:${event === 'new' ? 'new' : event.id}`;
   lastSent.set(key, { event, args });
@@ -107,7 +108,7 @@ async function storeEvent(event: TimelineEvent | 'new', args: EventArgs): Promis
       saved = await writeEvent(event, args);
     } catch (error) {
       failure = error;
-      throw error;
+      if (isStorageFailure(error)) throw error;
     }
   });
   if (!stored || !saved) throw failure;

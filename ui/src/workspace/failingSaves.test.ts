@@ -15,16 +15,19 @@ import { bumpProjectGeneration, saveDocument } from '../editor/autosave';
 import { leaveQuestion, type LeaveChoice } from '../editor/leaveWhileFailing';
 import { installFakeShell, type Call, type FakeShell } from '../testing/fakeShell';
 import { resetStores } from '../testing/stores';
+import { workspaceCommands } from './commands';
 import { startGuidedTour } from './guidedTour';
-import { createProjectFromManuscriptSafely, openProjectSafely, saveProjectAsDialog } from './projectActions';
+import { createProjectFromManuscriptSafely, forgetRepair, openProjectSafely, repairOffer, saveProjectAsDialog } from './projectActions';
 
 const FULL = 'database or disk is full';
 const SAVED = { words: 2, chars: 9, wordsDelta: 1, charsDelta: 4, today: 0, todayActivity: 0, draftWords: 0, draftChars: 0 };
-const OPENED = { dbPath: '/books/Other/Other.tavlen', draftId: 'draft' };
+const OPENED = { status: 'ok', dbPath: '/books/Other/Other.tavlen', draftId: 'draft' };
 const SAVES = new Set(['update_document_content', 'update_document_meta', 'set_document_custom_field_value', 'update_codex_entry']);
 
 let shell: FakeShell;
 let full = false;
+// Set: the saves answer this instead of a full disk.
+let refusal: string | null = null;
 // Where the back end's open book is: the saves answered while the copy is open are the copy's.
 let openBook = 'original';
 const written: { book: string; call: Call }[] = [];
@@ -33,6 +36,8 @@ beforeEach(() => {
   vi.useFakeTimers();
   resetStores();
   full = false;
+  refusal = null;
+  forgetRepair();
   openBook = 'original';
   written.length = 0;
   appState.setState({
@@ -43,7 +48,7 @@ beforeEach(() => {
   codexStore.setState({ codexEntries: [{ id: 'e1', name: 'Anna', aliases: '[]', portrait_path: null, fields: '{}', template_id: null } as unknown as CodexEntry] });
   shell = installFakeShell((call) => {
     if (SAVES.has(call.cmd)) {
-      if (full && openBook === 'original') throw FULL;
+      if (full && openBook === 'original') throw refusal ?? FULL;
       written.push({ book: openBook, call });
       return call.cmd === 'update_document_content' ? SAVED : null;
     }
@@ -176,5 +181,45 @@ describe('leaving a book whose save fails', () => {
     expect(last('update_document_content')?.content).toBe('typed, and more');
     expect(last('update_document_meta')?.synopsis).toBe('A letter.');
     expect(savesFailing()).toBe(false);
+  });
+});
+
+describe('a damaged-file answer while saves fail', () => {
+  const MALFORMED = 'database disk image is malformed';
+  const offered = () => repairOffer.getState().path !== null;
+
+  // The interface knows the open book's file once it has opened it.
+  beforeEach(async () => {
+    await workspaceCommands.openProject('/books/Letters/Letters.tavlen');
+    openBook = 'original';
+  });
+
+  it('offers the repair once: turned down, the retries do not bring it back until the saves go through', async () => {
+    full = true;
+    refusal = MALFORMED;
+    await saveDocument('d1', 'typed', { showStatus: true });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(offered()).toBe(true);
+    forgetRepair();
+    await vi.advanceTimersByTimeAsync(8000);
+    expect(shell.commands('update_document_content').length).toBeGreaterThan(2);
+    expect(offered()).toBe(false);
+    full = false;
+    await vi.advanceTimersByTimeAsync(30000);
+    expect(savesFailing()).toBe(false);
+    full = true;
+    await saveDocument('d1', 'typed again', { showStatus: true });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(offered()).toBe(true);
+  });
+
+  it('is not offered while a save fails because of the disk', async () => {
+    full = true;
+    await saveDocument('d1', 'typed', { showStatus: true });
+    refusal = MALFORMED;
+    await setCustomFieldValue('d1', 'f1', 'Monday');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(savesFailing()).toBe(true);
+    expect(offered()).toBe(false);
   });
 });
