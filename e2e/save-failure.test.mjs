@@ -13,7 +13,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { openCodex } from './codex-steps.mjs';
-import { addDocuments, booksFolder, createBook, elementArg, runTool, sleep, startApp, storedContent, waitFor } from './harness.mjs';
+import { addDocuments, booksFolder, createBook, elementArg, fillNewProjectDialog, runTool, sleep, startApp, storedContent, waitFor } from './harness.mjs';
 
 const BEFORE = 'The letter lay on the table.';
 const KEPT = ' She folded it twice.';
@@ -191,12 +191,7 @@ describe('leaving a book whose save fails on a full disk', () => {
       road: 'File ▸ New Project…',
       take: async (app) => {
         await choose(app, 'File', 0);
-        const dialog = '[role="dialog"][aria-label="New Project"]';
-        await app.session.sendKeys(await app.query(`${dialog} input[placeholder="Project name"]`), 'Breakwater');
-        await app.clickText(`${dialog} button`, 'Browse…');
-        await app.answerFileDialog(roomy, { folder: true });
-        await waitFor('the chosen folder', async () => (await app.text(`${dialog} .start-form-path`)) === roomy);
-        await app.clickText(`${dialog} button`, 'Create');
+        await fillNewProjectDialog(app, 'Breakwater', roomy);
       },
     },
     { road: 'Help ▸ Take the Tour…', take: (app) => app.chooseFromMenuBar('Help', 'Down', 'Down', 'Return') },
