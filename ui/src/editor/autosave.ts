@@ -155,6 +155,12 @@ function otherSavesFailing(docId: string): boolean {
   return failingSavesStore.getState().count > (saveFailing(documentKey(docId)) ? 1 : 0);
 }
 
+// A save of a document's text sent by another of its editors (a section of the continuous view):
+// a failure joins the failing saves as the pane's own would; answers whether it went through.
+export function trackDocumentSave(docId: string, send: () => Promise<unknown>): Promise<boolean> {
+  return trackWrite(documentKey(docId), documentRoad(docId) as SaveRoad<unknown>, send);
+}
+
 // Sends one save of a document with its pasted tallies; answers whether it succeeded. A failure
 // shows, and the document is saved again unless a newer save of it is on its way.
 export function saveDocument(docId: string, content: string, options: SaveOptions): Promise<boolean> {
