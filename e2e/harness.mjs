@@ -205,6 +205,17 @@ export function runTool(commands, given = null) {
     .filter((line) => !('event' in line));
 }
 
+// Fills the New Project dialog that shows over a book (File ▸ New Project…) with `name` and the
+// folder `folder`, chosen through its Browse button, and clicks Create.
+export async function fillNewProjectDialog(app, name, folder) {
+  const dialog = '[role="dialog"][aria-label="New Project"]';
+  await app.session.sendKeys(await app.query(`${dialog} input[placeholder="Project name"]`), name);
+  await app.clickText(`${dialog} button`, 'Browse…');
+  await app.answerFileDialog(folder, { folder: true });
+  await waitFor('the chosen folder', async () => (await app.text(`${dialog} .start-form-path`)) === folder);
+  await app.clickText(`${dialog} button`, 'Create');
+}
+
 // Creates a book named `name` in `folder`; answers the creation's answer (dbPath, draftId ...).
 export function createBook(folder, name) {
   const [answer] = runTool([{ cmd: 'create_project', args: { name, parentDir: folder } }]);

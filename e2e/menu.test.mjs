@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { addDocuments, booksFolder, createBook, makeSandbox, runTool, startApp, waitFor } from './harness.mjs';
+import { addDocuments, booksFolder, createBook, fillNewProjectDialog, makeSandbox, runTool, startApp, waitFor } from './harness.mjs';
 
 const shows = (app, css) => app.session.execute('return !!document.querySelector(arguments[0])', [css]);
 const showsNot = async (app, css) => !(await shows(app, css));
@@ -158,11 +158,7 @@ describe('the menu bar', () => {
   it('File ▸ New Project… with a book open makes a new book in its dialog and goes on in it', async () => {
     await choose(app, 'File', 0);
     const dialog = '[role="dialog"][aria-label="New Project"]';
-    await app.session.sendKeys(await app.query(`${dialog} input[placeholder="Project name"]`), 'Breakwater');
-    await app.clickText(`${dialog} button`, 'Browse…');
-    await app.answerFileDialog(folder, { folder: true });
-    await waitFor('the chosen folder', async () => (await app.text(`${dialog} .start-form-path`)) === folder);
-    await app.clickText(`${dialog} button`, 'Create');
+    await fillNewProjectDialog(app, 'Breakwater', folder);
     await waitFor('the new book open', async () => (await app.text('.project-title')) === 'Breakwater');
     assert.equal((await app.call('get_current_file')).ok, join(folder, 'Breakwater', 'Breakwater.tavlen'));
     // The dialog closes once the new book has loaded, a moment after its title shows.

@@ -1,7 +1,10 @@
 // The project database handle: opening, pragmas, compacted copies, statements and transactions.
 #include "project/database.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstring>
@@ -285,8 +288,45 @@ std::optional<std::string> unwritable_file(sqlite3* conn, int code) {
   return std::nullopt;
 }
 
+// Whether the disk answers an input/output error for `file`: a read of its first page, then a
+// small file written and synced beside it (and removed). Only that error counts: a full disk or a
+// refused folder is another failure, told by its own words.
+bool disk_reports_io_error(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == EIO;
+  char page[4096];
+  const bool read_failed = ::pread(fd, page, sizeof page, 0) < 0 && errno == EIO;
+  ::close(fd);
+  if (read_failed) return true;
+  const std::filesystem::path probe = file.parent_path() / (".tavlen-disk-check-" + std::to_string(::getpid()));
+  fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EIO;
+  bool failed = ::write(fd, "x", 1) < 0 && errno == EIO;
+  failed = (::fsync(fd) != 0 && errno == EIO) || failed;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return failed;
+}
+
+// A failure that lies with the disk under the book rather than with the book. SQLite tells a
+// page the disk would not give back as a damaged file ("database disk image is malformed") and a
+// refused write as a bare "disk I/O error": the first would have the author repair a book that
+// is whole, the second names no place. None when the disk answers as it should.
+std::optional<std::string> failing_disk(sqlite3* conn, int code) {
+  if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB && code != SQLITE_IOERR) return std::nullopt;
+  const char* name = sqlite3_db_filename(conn, "main");
+  if (!name || !*name) return std::nullopt;
+  const std::filesystem::path file(name);
+  if (!disk_reports_io_error(file)) return std::nullopt;
+  return "The disk holding the book's file “" + path_text(file) +
+         "” reports an input/output error: the disk or its connection may be failing. Check the disk and how "
+         "it is connected.";
+}
+
 Error failure_of(sqlite3* conn) {
-  if (auto unwritable = unwritable_file(conn, sqlite3_extended_errcode(conn) & 0xff)) return Error{std::move(*unwritable)};
+  const int code = sqlite3_extended_errcode(conn) & 0xff;
+  if (auto unwritable = unwritable_file(conn, code)) return Error{std::move(*unwritable)};
+  if (auto disk = failing_disk(conn, code)) return Error{std::move(*disk)};
   return Error{sqlite3_errmsg(conn)};
 }
 

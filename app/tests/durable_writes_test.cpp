@@ -284,36 +284,62 @@ TEST(DurableWrites, EveryAnsweredFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
   EXPECT_EQ(writers.faults(box), "");
 }
 
+// A 96 MB ext4 file system in a file, loop-mounted with its log committed once a minute, and gone
+// again at the end; `skip` says why there is none (the mount needs root and loop devices).
+struct LoopDisk {
+  fs::path place, image, mount_point;
+  std::string mount, skip;
+
+  explicit LoopDisk(const std::string& name) {
+    if (::geteuid() != 0) {
+      skip = "mounting a loop file system needs root";
+      return;
+    }
+    std::string pattern = "/tmp/tavlen-" + name + "-XXXXXX";
+    place = ::mkdtemp(pattern.data());
+    image = place / "disk.img";
+    mount_point = place / "disk";
+    fs::create_directories(mount_point);
+    mount = "mount -o loop,commit=60 '" + image.string() + "' '" + mount_point.string() + "'";
+    if (run("truncate -s 96M '" + image.string() + "' && mkfs.ext4 -q -F '" + image.string() + "'") != 0 || run(mount) != 0) {
+      skip = "no loop-mounted ext4 here (mount refused: a container without loop devices)";
+    }
+  }
+  ~LoopDisk() {
+    if (place.empty()) return;
+    run("umount '" + mount_point.string() + "'");
+    std::error_code ec;
+    fs::remove_all(place, ec);
+  }
+  LoopDisk(const LoopDisk&) = delete;
+  LoopDisk& operator=(const LoopDisk&) = delete;
+
+  // Cuts the file system off as a power cut would, without flushing its log: from now on every
+  // read and write of it is an input/output error.
+  void shut_down() const {
+    int fd = ::open(mount_point.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    __u32 flags = EXT4_GOING_FLAGS_NOLOGFLUSH;
+    ASSERT_EQ(::ioctl(fd, EXT4_IOC_SHUTDOWN, &flags), 0) << std::strerror(errno);
+    ::close(fd);
+  }
+};
+
 // The same writers on an ext4 file system that commits its log only once a minute, shut down
 // without flushing it right after the last answer: after mounting it again every file that was
 // answered ok is there and whole.
 TEST(DurableWrites, EveryAnsweredFileIsWholeAfterAPowerCut) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a loop file system needs root";
-  char pattern[] = "/tmp/tavlen-power-cut-XXXXXX";
-  const fs::path place = ::mkdtemp(pattern);
-  const fs::path image = place / "disk.img", mount_point = place / "disk";
-  fs::create_directories(mount_point);
-  struct Unmount {
-    fs::path place, mount_point;
-    ~Unmount() {
-      run("umount '" + mount_point.string() + "'");
-      std::error_code ec;
-      fs::remove_all(place, ec);
-    }
-  } unmount{place, mount_point};
-  const std::string mount = "mount -o loop,commit=60 '" + image.string() + "' '" + mount_point.string() + "'";
-  if (run("truncate -s 96M '" + image.string() + "' && mkfs.ext4 -q -F '" + image.string() + "'") != 0 || run(mount) != 0) {
-    GTEST_SKIP() << "no loop-mounted ext4 here (mount refused: a container without loop devices)";
-  }
+  LoopDisk disk("power-cut");
+  if (!disk.skip.empty()) GTEST_SKIP() << disk.skip;
 
   // The sandbox's folders lie on the file system that is cut.
   const char* old_tmp = std::getenv("TMPDIR");
   const std::string kept_tmp = old_tmp ? old_tmp : "";
-  ::setenv("TMPDIR", mount_point.c_str(), 1);
+  ::setenv("TMPDIR", disk.mount_point.c_str(), 1);
   auto box = std::make_unique<CmdSandbox>("power-cut");
   if (old_tmp) ::setenv("TMPDIR", kept_tmp.c_str(), 1);
   else ::unsetenv("TMPDIR");
-  ASSERT_TRUE(inside(box->root, mount_point));
+  ASSERT_TRUE(inside(box->root, disk.mount_point));
   // Everything the sandbox was made with is on the disk before the writers start.
   ::sync();
 
@@ -321,16 +347,41 @@ TEST(DurableWrites, EveryAnsweredFileIsWholeAfterAPowerCut) {
   {
     CmdSession cmd(*box);
     writers.run_all(*box, cmd);
-    int fd = ::open(mount_point.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    __u32 flags = EXT4_GOING_FLAGS_NOLOGFLUSH;
-    ASSERT_EQ(::ioctl(fd, EXT4_IOC_SHUTDOWN, &flags), 0) << std::strerror(errno);
-    ::close(fd);
+    disk.shut_down();
     cmd.kill_hard();
   }
-  ASSERT_EQ(run("umount '" + mount_point.string() + "'"), 0);
-  ASSERT_EQ(run(mount), 0);
+  ASSERT_EQ(run("umount '" + disk.mount_point.string() + "'"), 0);
+  ASSERT_EQ(run(disk.mount), 0);
   EXPECT_EQ(writers.faults(*box), "");
+}
+
+// A disk that fails outright (every read and write of it an input/output error, as after a
+// cable is pulled) is told as the disk's error by every command of the book, never as a damaged
+// file that would have the author repair a book that is whole.
+TEST(DurableWrites, ADiskThatFailsOutrightIsToldAsTheDisksError) {
+  LoopDisk disk("failing-disk");
+  if (!disk.skip.empty()) GTEST_SKIP() << disk.skip;
+  CmdSandbox box("failing-disk");
+  CmdSession cmd(box);
+  Json book = cmd.ok("create_project", {{"name", "Letters"}, {"parentDir", disk.mount_point}});
+  Json chapter = cmd.ok("create_document", {{"parentId", book["draftId"]}, {"name", "The Letter"}, {"docType", "chapter"}, {"position", 0}});
+  const auto body = [](const std::string& text) {
+    return Json{{"type", "doc"}, {"content", Json::array({{{"type", "paragraph"}, {"content", Json::array({{{"type", "text"}, {"text", text}}})}}})}}.dump();
+  };
+  cmd.ok("update_document_content", {{"id", chapter["id"]}, {"content", body(kChapterText)}});
+  disk.shut_down();
+
+  const std::vector<std::pair<std::string, Json>> calls = {
+      {"update_document_content", {{"id", chapter["id"]}, {"content", body("She folded it twice.")}}},
+      {"update_document_meta", {{"id", chapter["id"]}, {"synopsis", "A letter."}, {"notes", ""}, {"labelId", nullptr}, {"statusId", nullptr}}},
+      {"get_document_content", {{"id", chapter["id"]}}},
+      {"create_document", {{"parentId", book["draftId"]}, {"name", "Two"}, {"docType", "chapter"}, {"position", 1}}},
+  };
+  const std::string told = "The disk holding the book's file “" + book["dbPath"].get<std::string>() + "” reports an input/output error";
+  for (const auto& [name, args] : calls) {
+    const std::string error = cmd.error(name, args);
+    EXPECT_EQ(error.rfind(told, 0), 0u) << name << ": " << error;
+  }
 }
 
 // A backup and a template export need no system temporary folder: with TMPDIR missing, a file,

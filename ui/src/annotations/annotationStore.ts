@@ -3,6 +3,8 @@
 // and the custom-field changes the outliner's columns make: the store changes first and the
 // command follows (a creation waits for its answer).
 import { create } from 'zustand';
+import { appState } from '../app/appState';
+import { trackSave } from '../app/failingSaves';
 import type { ProjectPart } from '../app/projectPart';
 import { allCommentsStore, initialAllComments } from './allComments';
 import { annotationCommands } from './commands';
@@ -125,12 +127,20 @@ export function moveCustomField(id: string, direction: -1 | 1): void {
   void annotationCommands.moveCustomFieldDef(id, position).catch(() => undefined);
 }
 
-// A committed cell edit.
+// A committed cell edit. A failing save joins the window's failing saves, and is sent again with
+// the value the cell holds then until it goes through.
 export function setCustomFieldValue(documentId: string, fieldDefId: string, value: string): void {
-  annotationsStore.setState({
-    customFieldValues: { ...annotationsStore.getState().customFieldValues, [valueKey(documentId, fieldDefId)]: value },
+  const key = valueKey(documentId, fieldDefId);
+  annotationsStore.setState({ customFieldValues: { ...annotationsStore.getState().customFieldValues, [key]: value } });
+  void trackSave(`field:${key}`, {
+    what: () => {
+      const field = defs().find((d) => d.id === fieldDefId)?.name ?? 'a custom field';
+      const doc = appState.getState().documents.find((d) => d.id === documentId)?.name || 'Untitled';
+      return `“${field}” of “${doc}”`;
+    },
+    read: () => annotationsStore.getState().customFieldValues[key] ?? null,
+    write: (text) => annotationCommands.setDocumentCustomFieldValue(documentId, fieldDefId, text),
   });
-  void annotationCommands.setDocumentCustomFieldValue(documentId, fieldDefId, value).catch(() => undefined);
 }
 
 // The annotations' share of a project's opening and closing.

@@ -14,6 +14,7 @@ import { flushEditorSaves } from '../editor/autosave';
 import { closeFloatingWindowsOf } from '../editor/floating/floatingHost';
 import { editorStore } from '../editor/editorStore';
 import { plainTextOf } from '../app/plainText';
+import { trackSave, type SaveRoad } from '../app/failingSaves';
 import { refreshProjectStats } from '../stats/statsState';
 import { documentsToCopy, plainCopy } from './plainCopy';
 import {
@@ -492,10 +493,28 @@ function metaOf(id: string) {
   };
 }
 
+// The save of a document's synopsis, notes, label and status, with what the window holds then: a
+// failure joins the window's failing saves and is sent again until it goes through.
+function metaRoad(id: string): SaveRoad<ReturnType<typeof metaOf>> {
+  return {
+    what: () => `the synopsis and notes of “${findDoc(id)?.name || 'Untitled'}”`,
+    read: () => (findDoc(id) ? metaOf(id) : null),
+    write: (m) => binderCommands.updateDocumentMeta(id, m.synopsis, m.notes, m.label_id, m.status_id),
+  };
+}
+
+// A label or status chosen: rejects when the save fails, so that the choice can be taken back.
 export async function saveMeta(id: string, patch: MetaPatch): Promise<void> {
   patchDoc(id, { ...patch });
   const m = metaOf(id);
   await binderCommands.updateDocumentMeta(id, m.synopsis, m.notes, m.label_id, m.status_id);
+}
+
+// A synopsis or notes typed elsewhere than the inspector (the outliner): saved at once, kept in
+// the window and sent again while the save fails.
+export function saveMetaText(id: string, patch: Pick<MetaPatch, 'synopsis' | 'notes'>): Promise<boolean> {
+  patchDoc(id, { ...patch });
+  return trackSave(`meta:${id}`, metaRoad(id));
 }
 
 // Typing in the synopsis or notes patches the list at once and saves 500 ms after the last key.
@@ -508,14 +527,13 @@ export function editMetaText(id: string, patch: Pick<MetaPatch, 'synopsis' | 'no
   pendingMeta = { id, timer: setTimeout(() => void flushMetaSave(), 500) };
 }
 
-// Sends a pending synopsis or notes save at once; failures are ignored.
+// Sends a pending synopsis or notes save at once; a failure shows and is retried.
 export async function flushMetaSave(): Promise<void> {
   if (!pendingMeta) return;
   const { id, timer } = pendingMeta;
   clearTimeout(timer);
   pendingMeta = null;
-  const m = metaOf(id);
-  await binderCommands.updateDocumentMeta(id, m.synopsis, m.notes, m.label_id, m.status_id).catch(() => {});
+  await trackSave(`meta:${id}`, metaRoad(id));
 }
 
 // Drops a pending save without sending it (another document became the current one after a save).

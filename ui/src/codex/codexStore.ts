@@ -2,6 +2,7 @@
 // opens and reloaded together by refreshCodex, and the entry a view asked to select next.
 import { create } from 'zustand';
 import { showToast } from '../app/appState';
+import { saveFailing } from '../app/failingSaves';
 import type { ProjectPart } from '../app/projectPart';
 import { codexCommands } from './commands';
 import { forgetCodexView } from './codexViewState';
@@ -72,8 +73,10 @@ export async function refreshCodex(): Promise<void> {
       codexCommands.getCodexEntryFields(),
     ]);
   if (noted !== generation) return;
+  // An entry whose save is failing stays as the window holds it: the book's copy is the older one.
+  const held = new Map(codexStore.getState().codexEntries.filter((e) => saveFailing(`codex:${e.id}`)).map((e) => [e.id, e]));
   codexStore.setState({
-    codexEntries: entries,
+    codexEntries: entries.map((e) => held.get(e.id) ?? e),
     codexSections: sections,
     codexTypeOptions: groupTypeOptions(options),
     codexTemplates: templates,

@@ -2,6 +2,7 @@
 // when an entry opens, saved 600 ms after the last edit and whenever the entry is left, with
 // one entry update when it differs from the stored entry. Also the entry update every view uses.
 import { create } from 'zustand';
+import { isStorageFailure, trackSave, type SaveRoad } from '../app/failingSaves';
 import { codexCommands } from './commands';
 import { codexStore, runCodexCommand } from './codexStore';
 import { entryAliases, mediaList } from './entryLists';
@@ -77,14 +78,30 @@ export function savedFields(entry: CodexEntry, draft: EntryDraft): string {
   return JSON.stringify(merged);
 }
 
+// The save of an entry as the store holds it. A disk that fails keeps the entry in the window,
+// shown as not saved and sent again until it goes through; any other refusal is told, and the
+// lists come back as the book holds them.
+function entryRoad(id: string): SaveRoad<CodexEntry> {
+  return {
+    what: () => `the codex entry “${codexStore.getState().codexEntries.find((e) => e.id === id)?.name || 'Untitled'}”`,
+    read: () => codexStore.getState().codexEntries.find((e) => e.id === id) ?? null,
+    write: async (entry) => {
+      try {
+        await codexCommands.updateCodexEntry(entry.id, entry.name, entry.aliases, entry.portrait_path, entry.fields, entry.template_id);
+      } catch (error) {
+        if (isStorageFailure(error)) throw error;
+        await runCodexCommand(() => Promise.reject(error));
+      }
+    },
+  };
+}
+
 // Writes an entry's name, aliases, portrait, fields and template: the store first, with the time
 // of the change, then the command.
 export async function updateEntry(entry: CodexEntry): Promise<void> {
   const saved = { ...entry, updated_at: new Date().toISOString() };
   codexStore.setState({ codexEntries: codexStore.getState().codexEntries.map((e) => (e.id === saved.id ? saved : e)) });
-  await runCodexCommand(() =>
-    codexCommands.updateCodexEntry(saved.id, saved.name, saved.aliases, saved.portrait_path, saved.fields, saved.template_id),
-  );
+  await trackSave(`codex:${saved.id}`, entryRoad(saved.id));
 }
 
 let timer: ReturnType<typeof setTimeout> | undefined;

@@ -1,16 +1,19 @@
-// How the saves of the book's text stand, as the shell shows them: the save status in the
+// How the saves of what the author typed stand, as the shell shows them: the save status in the
 // workspace's header ("Saving…" while a save is on its way, "Saved" for a moment after it
-// answered, "Not saved" while one fails), the lasting notice while a save fails, and the question
-// asked before leaving then.
+// answered, "Not saved" while any save fails), the lasting notice while a save fails, and the
+// question asked before leaving then.
 import { useDialogFocus } from '../app/dialogFocus';
-import { retryFailedSaves, saveFailureMessage } from './autosave';
+import { failingSavesStore, retryFailedSaves, saveFailureMessage } from '../app/failingSaves';
 import { editorStore } from './editorStore';
-import { leaveQuestion, type LeaveQuestion } from './leaveWhileFailing';
+import { leaveQuestion, type LeaveKind, type LeaveQuestion } from './leaveWhileFailing';
 
 const WORDS = { saving: 'Saving…', saved: 'Saved', error: 'Not saved' } as const;
 
 export function SaveStatus() {
-  const status = editorStore((s) => s.saveStatus);
+  const saved = editorStore((s) => s.saveStatus);
+  const failing = failingSavesStore((s) => s.count > 0);
+  // A save on its way shows as such; otherwise any failing save, not only the text's, shows.
+  const status = saved === 'saving' || !failing ? saved : 'error';
   return (
     <span className="save-status" data-status={status} role="status" aria-live="polite">
       {status === 'idle' ? '' : WORDS[status]}
@@ -20,7 +23,7 @@ export function SaveStatus() {
 
 // Stays while any save is failing, whatever else the window shows.
 export function SaveFailureNotice() {
-  const failure = editorStore((s) => s.saveFailure);
+  const failure = failingSavesStore((s) => s.shown);
   const asking = leaveQuestion((s) => s.question !== null);
   if (!failure || asking) return null;
   return (
@@ -39,13 +42,19 @@ export function LeaveWhileFailingDialog() {
   return <LeaveCard question={question} />;
 }
 
+// What leaving is called on the question: the action and its button.
+const LEAVING: Record<LeaveKind, { what: string; button: string }> = {
+  quit: { what: 'quit', button: 'Quit Anyway' },
+  close: { what: 'close the book', button: 'Close Anyway' },
+  switch: { what: 'leave this book for another', button: 'Leave Anyway' },
+};
+
 function LeaveCard({ question }: { question: LeaveQuestion }) {
-  const failure = editorStore((s) => s.saveFailure);
+  const failure = failingSavesStore((s) => s.shown);
   const dialogRef = useDialogFocus(() => question.answer('wait'));
-  const leaving = question.kind === 'quit' ? 'Quit Anyway' : 'Close Anyway';
-  const what = question.kind === 'quit' ? 'quit' : 'close the book';
+  const { what, button } = LEAVING[question.kind];
   return (
-    <div className="modal-backdrop">
+    <div className="modal-backdrop leave-while-failing-backdrop">
       <div className="modal-card leave-while-failing" ref={dialogRef} role="alertdialog" aria-modal="true" aria-labelledby="leave-while-failing-title">
         <h2 id="leave-while-failing-title">Your Text Isn't Saved</h2>
         {failure && <p>{saveFailureMessage(failure)}</p>}
@@ -58,7 +67,7 @@ function LeaveCard({ question }: { question: LeaveQuestion }) {
             {question.retrying ? 'Trying Again…' : 'Try Again'}
           </button>
           <button type="button" className="leave-anyway" disabled={question.retrying} onClick={() => question.answer('leave')}>
-            {leaving}
+            {button}
           </button>
         </div>
       </div>

@@ -9,12 +9,11 @@ import { keysArrived } from '../app/bridge';
 import { statsStore } from '../stats/statsStore';
 import { editorStore } from './editorStore';
 import { emit } from '../app/events';
+import { failingSavesStore, forgetFailingSaves, saveFailing, trackWrite, type SaveRoad } from '../app/failingSaves';
 
 export const DEFAULT_AUTOSAVE_MS = 300;
 const BACKUP_CHECK_MS = 2000;
 const SAVED_SHOWN_MS = 2000;
-const RETRY_FIRST_MS = 2000;
-const RETRY_MAX_MS = 30000;
 
 // The wait after an edit before its save: the setting "autosave_interval_ms", or the default when
 // it is not a usable number.
@@ -32,11 +31,8 @@ export function projectGeneration(): number {
 // The project lifecycle calls this whenever the open project is switched or closed.
 export function bumpProjectGeneration(): void {
   generation += 1;
-  for (const timer of retries.values()) clearTimeout(timer.handle);
-  retries.clear();
   pasted.clear();
-  failing.clear();
-  editorStore.setState({ saveFailure: null });
+  forgetFailingSaves();
 }
 
 // --- Pasted tallies per document: words and characters pasted from outside since the last save.
@@ -117,126 +113,58 @@ function setStatus(status: 'idle' | 'saving' | 'saved' | 'error'): void {
   }
 }
 
-// --- Failing saves: the documents whose last save failed, with the cause in the author's words.
-const failing = new Map<string, { name: string; cause: string }>();
+// --- Failing saves: a failed save joins the window's one set of failing saves (app/failingSaves),
+// which shows it and sends it again, with the document's latest content from the workspace, until
+// one succeeds or a newer save of the document takes over.
+export { retryFailedSaves, saveFailureCause, saveFailureMessage, savesFailing } from '../app/failingSaves';
 
-// Why a save failed, as the notice tells it, from the back end's sentence.
-export function saveFailureCause(error: unknown): string {
-  const text = String(error);
-  if (/disk is full|no space left|quota/i.test(text)) return 'the disk is full';
-  if (/read-?only/i.test(text)) return 'the disk is read-only';
-  if (/permission denied|access denied|not permitted/i.test(text)) return "the book's folder may not be written";
-  if (/disk i\/o error|input\/output error/i.test(text)) return 'the disk reports an error';
-  if (/no such file|unable to open|cannot open|no project open/i.test(text)) return "the book's file cannot be reached";
-  return `the save failed (${text.replace(/\.$/, '')})`;
-}
+const documentKey = (docId: string) => `document:${docId}`;
 
-// The notice's sentence for a failing save.
-export function saveFailureMessage(failure: { name: string; cause: string }): string {
-  return `Tavlen can't save “${failure.name}”: ${failure.cause}. Your text is kept in this window until it can be saved.`;
-}
-
-function showFailures(): void {
-  const last = [...failing.entries()].at(-1);
-  editorStore.setState({ saveFailure: last ? { docId: last[0], ...last[1] } : null });
-}
-
-function noteFailure(docId: string, error: unknown): void {
-  failing.delete(docId);
-  failing.set(docId, { name: documentName(docId) || 'Untitled', cause: saveFailureCause(error) });
-  showFailures();
-}
-
-function noteSaved(docId: string): void {
-  if (failing.delete(docId)) showFailures();
-}
-
-// Whether some document's text is kept only in the window because its save failed.
-export function savesFailing(): boolean {
-  return failing.size > 0;
-}
-
-// Saves every failing document again now, with its latest content; answers whether all went
-// through.
-export async function retryFailedSaves(): Promise<boolean> {
-  const ids = [...failing.keys()];
-  const answers = await Promise.all(
-    ids.map((docId) => {
-      const content = workspaceContent(docId);
-      if (content === null) {
-        noteSaved(docId);
-        return true;
-      }
-      return saveDocument(docId, content, { showStatus: true });
-    }),
-  );
-  return answers.every(Boolean) && !savesFailing();
-}
-
-// --- Retries: a failed save is sent again, with the document's latest content from the
-// workspace, until one succeeds or a newer save of the document takes over.
-const retries = new Map<string, { handle: ReturnType<typeof setTimeout>; attempt: number }>();
-const latestSave = new Map<string, number>();
-let saveCounter = 0;
-
-function cancelRetry(docId: string): number {
-  const retry = retries.get(docId);
-  if (!retry) return 0;
-  clearTimeout(retry.handle);
-  retries.delete(docId);
-  return retry.attempt;
-}
-
-function scheduleRetry(docId: string, attempt: number): void {
-  cancelRetry(docId);
-  const noted = generation;
-  const wait = Math.min(RETRY_MAX_MS, RETRY_FIRST_MS * 2 ** (attempt - 1));
-  const handle = setTimeout(() => {
-    retries.delete(docId);
-    if (noted !== generation) return;
-    const content = workspaceContent(docId);
-    if (content === null) return;
-    void saveDocument(docId, content, { showStatus: true, attempt: attempt + 1 });
-  }, wait);
-  retries.set(docId, { handle, attempt });
+function documentRoad(docId: string): SaveRoad<string> {
+  return {
+    what: () => `“${documentName(docId) || 'Untitled'}”`,
+    read: () => workspaceContent(docId),
+    write: (content) => sendDocument(docId, content, { showStatus: true }),
+  };
 }
 
 interface SaveOptions {
   // Whether the save status follows this save (the pane's own autosave and retries).
   showStatus: boolean;
-  attempt?: number;
 }
 
-// Sends one save of a document with its pasted tallies; answers whether it succeeded.
-export async function saveDocument(docId: string, content: string, options: SaveOptions): Promise<boolean> {
-  const attempt = options.attempt ?? cancelRetry(docId) + 1;
-  const mine = ++saveCounter;
-  latestSave.set(docId, mine);
+// Sends one save of a document with its pasted tallies; rejects with the back end's error.
+async function sendDocument(docId: string, content: string, options: SaveOptions): Promise<void> {
   const noted = generation;
   const sent = pastedTally(docId);
   if (options.showStatus) setStatus('saving');
   try {
     const result = await editorCommands.updateDocumentContent(docId, content, sent.words);
-    if (noted !== generation) return true;
+    if (noted !== generation) return;
     settleTally(docId, sent);
-    if (latestSave.get(docId) === mine) {
-      latestSave.delete(docId);
-      noteSaved(docId);
-      setStatus(savesFailing() ? 'error' : 'saved');
-    }
+    if (options.showStatus) setStatus(otherSavesFailing(docId) ? 'error' : 'saved');
     if (result.wordsDelta || result.charsDelta || sent.words) tellBurst(docId, result, sent);
-    return true;
   } catch (error) {
-    if (noted !== generation) return false;
-    console.error('[save] saving the document failed', error);
-    // The failure shows, and the same document is saved again unless a newer save is on its way.
-    setStatus('error');
-    if (latestSave.get(docId) === mine) {
-      noteFailure(docId, error);
-      scheduleRetry(docId, attempt);
-    }
-    return false;
+    if (noted === generation && options.showStatus) setStatus('error');
+    throw error;
   }
+}
+
+// Whether a save other than this document's is failing.
+function otherSavesFailing(docId: string): boolean {
+  return failingSavesStore.getState().count > (saveFailing(documentKey(docId)) ? 1 : 0);
+}
+
+// A save of a document's text sent by another of its editors (a section of the continuous view):
+// a failure joins the failing saves as the pane's own would; answers whether it went through.
+export function trackDocumentSave(docId: string, send: () => Promise<unknown>): Promise<boolean> {
+  return trackWrite(documentKey(docId), documentRoad(docId) as SaveRoad<unknown>, send);
+}
+
+// Sends one save of a document with its pasted tallies; answers whether it succeeded. A failure
+// shows, and the document is saved again unless a newer save of it is on its way.
+export function saveDocument(docId: string, content: string, options: SaveOptions): Promise<boolean> {
+  return trackWrite(documentKey(docId), documentRoad(docId) as SaveRoad<unknown>, () => sendDocument(docId, content, options));
 }
 
 // The menu's Save: the shown document's live content is saved at once, the save status following.

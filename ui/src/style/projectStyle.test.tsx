@@ -5,6 +5,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
+import { failingSavesStore, forgetFailingSaves } from '../app/failingSaves';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot } from '../testing/render';
 import { defaultStyleConfig } from './defaults';
@@ -43,6 +44,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  forgetFailingSaves();
   stopWatch();
   shell.remove();
   vi.useRealTimers();
@@ -113,14 +115,14 @@ describe('saving the book design', () => {
     editStyle((c) => void (c.body_size_pt = 12));
     await vi.advanceTimersByTimeAsync(400);
     expect(saves()).toHaveLength(1);
-    expect(console.error).toHaveBeenCalledWith('saveProjectStyle:', 'disk I/O error');
-    expect(appState.getState().toast?.message).toBe("The book's design could not be saved: disk I/O error");
+    expect(failingSavesStore.getState().shown).toMatchObject({ what: "the book's design", cause: 'the disk reports an error' });
     expect(styleState.getState().saving).toBe(false);
 
     failSave = null;
     await flushProjectStyleSave();
     expect(saves()).toHaveLength(2);
     expect(saves()[1].args.config.body_size_pt).toBe(12);
+    expect(failingSavesStore.getState().shown).toBeNull();
     // Nothing waits any more.
     await flushProjectStyleSave();
     expect(saves()).toHaveLength(2);

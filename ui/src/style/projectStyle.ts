@@ -1,7 +1,7 @@
 // Loading the open book's design and saving it shortly after every change. A design that could not
 // be loaded is never saved over: the styler then shows the interface default, and the author is
 // told that changes are not kept.
-import { showToast } from '../app/appState';
+import { saveFailing, trackWrite, type SaveRoad } from '../app/failingSaves';
 import type { ProjectPart } from '../app/projectPart';
 import { styleCommands } from './commands';
 import { defaultStyleConfig } from './defaults';
@@ -49,15 +49,22 @@ export async function saveProjectStyle(): Promise<void> {
   unsaved = false;
   styleState.setState({ saving: true });
   try {
-    await styleCommands.saveProjectStyle(config);
-  } catch (error) {
-    unsaved = true;
-    console.error('saveProjectStyle:', error);
-    showToast(`The book's design could not be saved: ${error}`, 'error');
+    await trackWrite('style', STYLE_ROAD, () => styleCommands.saveProjectStyle(config));
   } finally {
     styleState.setState({ saving: false });
   }
 }
+
+// A failing save of the design joins the window's failing saves: shown as not saved, and sent
+// again with the design the window holds then until it goes through.
+const STYLE_ROAD: SaveRoad<unknown> = {
+  what: () => "the book's design",
+  read: () => {
+    const { loaded, loadFailed, config } = styleState.getState();
+    return loaded && !loadFailed ? config : null;
+  },
+  write: (config) => styleCommands.saveProjectStyle(config as StyleStateFields['config']),
+};
 
 export function scheduleProjectStyleSave(): void {
   cancelTimer();
@@ -102,7 +109,7 @@ export async function flushProjectStyleSave(): Promise<void> {
   cancelTimer();
   await flushPresetRenames();
   const { loaded, loadFailed } = styleState.getState();
-  if (loaded && !loadFailed && unsaved) await saveProjectStyle();
+  if (loaded && !loadFailed && (unsaved || saveFailing('style'))) await saveProjectStyle();
 }
 
 // The style's share of a project's opening and closing: the design is read after the documents.

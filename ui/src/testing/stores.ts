@@ -3,6 +3,7 @@
 import { appState, initialAppState, type AppStateFields } from '../app/appState';
 import { annotationsStore, initialAnnotations, type AnnotationsFields } from '../annotations/annotationStore';
 import { editorStore, initialEditor, type EditorFields } from '../editor/editorStore';
+import { forgetFailingSaves } from '../app/failingSaves';
 import { initialStats, statsStore, type StatsFields } from '../stats/statsStore';
 
 export type AllFields = AppStateFields & StatsFields & AnnotationsFields & EditorFields;
@@ -21,6 +22,7 @@ const STORES: Held<any>[] = [
 
 // Sets every store back to its state with no project open.
 export function resetStores(): void {
+  forgetFailingSaves();
   for (const { initial, store } of STORES) {
     Object.assign((store as unknown as { getInitialState(): object }).getInitialState(), initial());
     store.setState(initial(), true);

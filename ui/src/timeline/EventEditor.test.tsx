@@ -6,6 +6,7 @@
 // cannot be saved comes back with the form.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { failingSavesStore, forgetFailingSaves, retryFailedSaves, savesFailing } from '../app/failingSaves';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, typeInto, type TestRoot } from '../testing/render';
 import { TimelineInspector } from './EventEditor';
@@ -21,17 +22,20 @@ let shell: FakeShell;
 let root: TestRoot;
 let answerCreate: (() => void) | null;
 let updateFails: boolean;
+let updateError = 'FOREIGN KEY constraint failed';
 beforeEach(() => {
   answerCreate = null;
   updateFails = false;
+  updateError = 'FOREIGN KEY constraint failed';
   shell = installFakeShell(({ cmd, args }) => {
-    if (cmd === 'update_timeline_event' && updateFails) throw 'FOREIGN KEY constraint failed';
+    if (cmd === 'update_timeline_event' && updateFails) throw updateError;
     if (cmd !== 'create_timeline_event') return null;
     return new Promise((done) => (answerCreate = () => done({ ...gates, ...args, id: 'e2' })));
   });
   root = mountTestRoot();
 });
 afterEach(async () => {
+  forgetFailingSaves();
   await root.unmount();
   shell.remove();
   timelineProject.reset('open');
@@ -123,6 +127,24 @@ describe('the open event form when it goes or shows another event', () => {
     await root.render(<TimelineInspector />);
     expect([title(), input('[aria-label="Starts"] input[type=date]').value]).toEqual([fails ? 'The gates open' : '', '2000-01-11']);
     expect(root.host.querySelector('[role=alert]')?.textContent ?? null).toBe(error && `⚠ ${error}`);
+  });
+
+  it.each([
+    ['a full disk', 'database or disk is full', true],
+    ['a refusal of what was sent', 'FOREIGN KEY constraint failed', false],
+  ])("after %s, is among the window's failing saves only when the disk failed", async (_name, error, kept) => {
+    updateFails = true;
+    updateError = error;
+    await open(gates);
+    await typeInto(input('input[aria-label="Title"]'), 'The gates open');
+    await leave();
+    await flush();
+    expect(savesFailing()).toBe(kept);
+    if (!kept) return;
+    expect(failingSavesStore.getState().shown).toMatchObject({ what: 'the timeline event “The gates open”', cause: 'the disk is full' });
+    updateFails = false;
+    expect(await act(() => retryFailedSaves())).toBe(true);
+    expect(shell.commands('update_timeline_event').at(-1)?.args).toMatchObject({ id: 'e1', title: 'The gates open' });
   });
 
   it.each([

@@ -8,6 +8,7 @@ import { appState } from '../app/appState';
 import type { Doc } from '../app/documents';
 import { DropDown } from '../app/DropDown';
 import { emit } from '../app/events';
+import { isStorageFailure, trackWrite, type SaveRoad } from '../app/failingSaves';
 import { ConfirmDialog } from '../annotations/ConfirmDialog';
 import { openDocument, revealInBinder } from '../binder/binderActions';
 import { CodexEntryPicker } from '../codex/CodexEntryPicker';
@@ -71,10 +72,48 @@ export function TimelineInspector() {
 
 // Stores an event as the form sends it: the answered event for a new one, else the old record with
 // the values sent.
-async function storeEvent(event: TimelineEvent | 'new', args: EventArgs): Promise<TimelineEvent> {
+async function writeEvent(event: TimelineEvent | 'new', args: EventArgs): Promise<TimelineEvent> {
   if (event === 'new') return timelineCommands.createTimelineEvent(args);
   await timelineCommands.updateTimelineEvent(event.id, args);
   return savedCopy(event, args);
+}
+
+// The values last sent for each event (and for the new one), which a failing save sends again.
+const lastSent = new Map<string, { event: TimelineEvent | 'new'; args: EventArgs }>();
+
+function eventRoad(key: string): SaveRoad<{ event: TimelineEvent | 'new'; args: EventArgs }> {
+  return {
+    what: () => `the timeline event “${lastSent.get(key)?.args.title ?? ''}”`,
+    read: () => lastSent.get(key) ?? null,
+    write: async ({ event, args }) => {
+      const saved = await writeEvent(event, args);
+      // Stored by the retry: the form's held edits for it are done.
+      if (lastSent.get(key)?.args === args) lastSent.delete(key);
+      hold(event, null);
+      showSaved(event, saved);
+    },
+  };
+}
+
+// Stores an event as the form sends it, and rejects when it could not, so that the form shows why
+// and holds the edits. A disk that fails also puts it among the window's failing saves: shown as
+// not saved, sent again until it goes through, and asked about before the book is left.
+async function storeEvent(event: TimelineEvent | 'new', args: EventArgs): Promise<TimelineEvent> {
+  const key = `timeline:${event === 'new' ? 'new' : event.id}`;
+  lastSent.set(key, { event, args });
+  let saved: TimelineEvent | null = null;
+  let failure: unknown = 'the event was not saved';
+  const stored = await trackWrite(key, eventRoad(key) as SaveRoad<unknown>, async () => {
+    try {
+      saved = await writeEvent(event, args);
+    } catch (error) {
+      failure = error;
+      if (isStorageFailure(error)) throw error;
+    }
+  });
+  if (!stored || !saved) throw failure;
+  if (lastSent.get(key)?.args === args) lastSent.delete(key);
+  return saved;
 }
 
 // After a save: the selection, while it is still the event saved, becomes the event as saved, and

@@ -1,6 +1,12 @@
-// The repair report's texts.
+// @vitest-environment happy-dom
+// The repair report's texts, and the offer's keys.
+import { act } from 'react';
 import { describe, expect, it } from 'vitest';
-import { recoveryDetail, reportSummary } from './RepairDialog';
+import { leaveQuestion } from '../editor/leaveWhileFailing';
+import { installFakeShell } from '../testing/fakeShell';
+import { mountTestRoot } from '../testing/render';
+import { forgetRepair, offerRepair } from './projectActions';
+import { RepairDialog, recoveryDetail, reportSummary } from './RepairDialog';
 
 describe('repair report', () => {
   it('counts the rebuilt documents', () => {
@@ -28,5 +34,27 @@ describe('repair report', () => {
     expect(recoveryDetail(doc({ kind: 'Snapshot', detail: '2024-03-05T10:00:00Z' } as never))).toMatch(
       /^Restored from a snapshot saved on .*2024/,
     );
+  });
+});
+
+describe('the repair offer', () => {
+  it.each([
+    ['starts the repair on Enter', false, 1],
+    ['leaves Enter to the question before leaving when that stands above it', true, 0],
+  ])('%s', async (_name, asking, repairs) => {
+    const shell = installFakeShell(() => new Promise(() => {}));
+    const root = mountTestRoot();
+    try {
+      offerRepair('/books/Letters/Letters.tavlen', () => {});
+      if (asking) leaveQuestion.setState({ question: { kind: 'quit', retrying: false, answer: () => {} } });
+      await root.render(<RepairDialog />);
+      await act(async () => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter' })));
+      expect(shell.commands('repair_and_open_project')).toHaveLength(repairs);
+    } finally {
+      leaveQuestion.setState({ question: null });
+      forgetRepair();
+      await root.unmount();
+      shell.remove();
+    }
   });
 });

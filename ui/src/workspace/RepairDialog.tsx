@@ -3,6 +3,7 @@ import { useEffect, useState } from 'react';
 import { type OpenResult, type RecoveredDoc, workspaceCommands } from './commands';
 import { forgetRepair, repairOffer } from './projectActions';
 import { useDialogFocus } from '../app/dialogFocus';
+import { leaveQuestion } from '../editor/leaveWhileFailing';
 
 type Stage =
   | { kind: 'confirm' }
@@ -69,6 +70,8 @@ export function RepairDialog() {
   useEffect(() => {
     if (!path) return;
     const onKey = (event: KeyboardEvent) => {
+      // The question before leaving a book whose saves fail stands above this dialog and takes the keys.
+      if (leaveQuestion.getState().question) return;
       if (stage.kind === 'confirm' && event.key === 'Enter') void repair();
       else if (stage.kind === 'confirm' && event.key === 'Escape') forgetRepair();
       else if (stage.kind === 'report' && event.key === 'Enter') finish(stage.answer);

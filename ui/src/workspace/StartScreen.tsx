@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { type OpenResult, workspaceCommands } from './commands';
 import { deliverEvent, openFolderDialog } from '../app/bridge';
-import { createProjectFromManuscriptSafely, loadProject, openProjectDialogSafely, openProjectSafely, saveBeforeSwitch } from './projectActions';
+import { createProjectFromManuscriptSafely, loadProject, openProjectDialogSafely, openProjectSafely, saveBeforeSwitch, STAYED_FOR_UNSAVED } from './projectActions';
 import { newProjectRequest } from './newProject';
 import { importCommands } from '../import/commands';
 import { suggestBookTitle } from '../import/newBook';
@@ -194,7 +194,11 @@ export function NewProjectForm(props: { initialMode: FormMode; onCancel: () => v
       return;
     }
     // A book open in the window keeps what was typed and designed in it.
-    await saveBeforeSwitch();
+    if (!(await saveBeforeSwitch())) {
+      setBusy(false);
+      setError(STAYED_FOR_UNSAVED);
+      return;
+    }
     let answer: OpenResult;
     try {
       answer =

@@ -14,6 +14,7 @@ import { isInside } from '../binder/tree';
 import type { Doc } from '../app/documents';
 import { flushEditorSaves } from '../editor/autosave';
 import { confirmLeaving } from '../editor/leaveWhileFailing';
+import { failingSavesStore, savesFailing, savesFailingOnTheDisk, takeFailingSaves, trackWrite } from '../app/failingSaves';
 import { closeAllFloatingWindows } from '../editor/floating/floatingHost';
 import { editorProject } from '../editor/project';
 import { flushActiveMinutes } from '../stats/sprint';
@@ -46,15 +47,28 @@ export function offerRepair(path: string, then: (answer: OpenResult) => void): v
   repairOffer.setState((s) => ({ path, then, round: s.round + 1 }));
 }
 
+// Set when the author turned the repair down while saves were failing: it is not offered again
+// until they stop failing, as each retry would otherwise bring it back.
+let declinedWhileFailing = false;
+failingSavesStore.subscribe((now) => {
+  if (now.count === 0) declinedWhileFailing = false;
+});
+
 export function forgetRepair(): void {
+  if (repairOffer.getState().path && savesFailing()) declinedWhileFailing = true;
   repairOffer.setState({ path: null, then: null });
 }
 
-// A command of the open book met a damaged file: the repair is offered once, not a bare error.
+// A command of the open book met a damaged file: the repair is offered once, not a bare error. It
+// waits a turn, so that a save that met it is counted among the failing saves first; it is not
+// offered while saves fail because of the disk (a repair would discard the journal the disk still
+// owes the book), nor again once turned down while they fail.
 whenFileDamaged(() => {
-  const path = getCurrentFilePath();
-  if (!path || repairOffer.getState().path) return;
-  offerRepair(path, (repaired) => void loadProject(repaired));
+  setTimeout(() => {
+    const path = getCurrentFilePath();
+    if (!path || repairOffer.getState().path || savesFailingOnTheDisk() || (declinedWhileFailing && savesFailing())) return;
+    offerRepair(path, (repaired) => void loadProject(repaired));
+  }, 0);
 });
 
 // The project's mode and title, read after the editor's share and before the binder's.
@@ -143,17 +157,23 @@ async function savePending(): Promise<void> {
 }
 
 // What the author typed and designed in the project still open is saved before the back end
-// switches to another.
-export async function saveBeforeSwitch(): Promise<void> {
+// switches to another. While a save fails the author is asked first: answers false when they chose
+// to wait, and the book stays.
+export async function saveBeforeSwitch(): Promise<boolean> {
   await savePending();
+  if (!(await confirmLeaving('switch'))) return false;
   await leaveProject();
+  return true;
 }
+
+// What the new-project form says when the author chose to stay in a book whose saves fail.
+export const STAYED_FOR_UNSAVED = "The book open still holds text that isn't saved, so it stays open. Make room on its disk, or use File ▸ Save As… to save a copy elsewhere.";
 
 const heldElsewhere = (error: string) => error.includes('is already open in another Tavlen window');
 
 // Opens a project by path; a damaged one is offered for repair first, a failure is shown.
 export async function openProjectSafely(path: string): Promise<boolean> {
-  await saveBeforeSwitch();
+  if (!(await saveBeforeSwitch())) return false;
   let answer: OpenResult;
   try {
     answer = await workspaceCommands.openProject(path);
@@ -174,7 +194,7 @@ export async function openProjectSafely(path: string): Promise<boolean> {
 // in place of the book open: answers null once it is open, or the sentence to show when it could
 // not be made. A book whose import failed is removed again, so nothing half-made stays behind.
 export async function createProjectFromManuscriptSafely(name: string, parentDir: string, path: string | null): Promise<string | null> {
-  await saveBeforeSwitch();
+  if (!(await saveBeforeSwitch())) return STAYED_FOR_UNSAVED;
   let answer: OpenResult;
   try {
     answer = await workspaceCommands.createProject(name, parentDir);
@@ -207,7 +227,10 @@ export function saveAsProposal(projectFile: string): { folder: string; name: str
 }
 
 // Save As: the author chooses where the copy of the open book goes in the system's save dialog;
-// what is pending is saved first, so the copy holds it, and the window goes on in the copy.
+// what is pending is saved first, so the copy holds it, and the window goes on in the copy. What
+// the book's disk would not take is written into the copy once the copy is open, and only then are
+// the original's failing saves let go: the copy is where the author's text now lives. What the copy
+// will not take either stays failing there, and is asked about before the copy is left.
 export async function saveProjectAsDialog(): Promise<void> {
   const current = appState.getState().projectPath ?? getCurrentFilePath();
   if (!appState.getState().projectOpen) return;
@@ -237,7 +260,35 @@ export async function saveProjectAsDialog(): Promise<void> {
     showToast(String(error));
     return;
   }
-  if (copy.dbPath) await openProjectSafely(copy.dbPath);
+  if (!copy.dbPath) return;
+  if (!savesFailing()) {
+    await openProjectSafely(copy.dbPath);
+    return;
+  }
+  await leaveProject();
+  let answer: OpenResult;
+  try {
+    answer = await workspaceCommands.openProject(copy.dbPath);
+  } catch (error) {
+    showToast(`Could not open "${copy.dbPath}": ${String(error)}`);
+    return;
+  }
+  const carried = takeFailingSaves();
+  const into = async (opened: OpenResult) => {
+    const refused: typeof carried = [];
+    for (const save of carried) {
+      try {
+        await save.send();
+      } catch (error) {
+        console.error(`[save] writing ${save.what} into the copy failed`, error);
+        refused.push(save);
+      }
+    }
+    await loadProject(opened);
+    for (const save of refused) void trackWrite(save.key, { what: () => save.what, read: () => true, write: () => save.send() }, save.send);
+  };
+  if (answer.status === 'wal_recoverable') offerRepair(answer.path ?? copy.dbPath, (repaired) => void into(repaired));
+  else await into(answer);
 }
 
 // Lets the user choose a project file and opens it.

@@ -4,7 +4,7 @@ import { closestCenter, pointerWithin, useDroppable, type CollisionDetection } f
 import { SortableContext, rectSortingStrategy, useSortable } from '@dnd-kit/sortable';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { appState } from '../../app/appState';
-import { binderUi, findDoc, saveMeta } from '../binderActions';
+import { binderUi, findDoc, saveMetaText } from '../binderActions';
 import { itemCount, type CardGroup, wordCount } from '../outlinerLogic';
 import { childrenOf, type Doc } from '../tree';
 import { statsStore } from '../../stats/statsStore';
@@ -67,7 +67,7 @@ export function GroupSynopsis({ doc }: { doc: Doc }) {
   const commit = () => {
     setEditing(false);
     const trimmed = text.trim();
-    if (trimmed !== stored) void saveMeta(doc.id, { synopsis: trimmed }).catch(() => {});
+    if (trimmed !== stored) void saveMetaText(doc.id, { synopsis: trimmed });
   };
   if (!editing) {
     return (
@@ -253,7 +253,7 @@ export function SynopsisField({ doc }: { doc: Doc }) {
   }, [stored, editing]);
   const save = (value: string) => {
     clearTimeout(timer.current);
-    if (value !== String(findDoc(doc.id)?.synopsis ?? '')) void saveMeta(doc.id, { synopsis: value }).catch(() => {});
+    if (value !== String(findDoc(doc.id)?.synopsis ?? '')) void saveMetaText(doc.id, { synopsis: value });
   };
   if (!editing && !stored) {
     return (

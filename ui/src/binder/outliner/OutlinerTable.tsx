@@ -4,7 +4,7 @@ import { DndContext, DragOverlay, MouseSensor, useDraggable, useSensor, useSenso
 import { useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from 'react';
 import { CustomCells, CustomColumnHeaders } from '../../annotations/CustomColumns';
 import { appState, showToast } from '../../app/appState';
-import { binderUi, findDoc, moveDocument, roots, saveMeta } from '../binderActions';
+import { binderUi, findDoc, moveDocument, roots, saveMetaText } from '../binderActions';
 import { useDragThreshold } from '../dragThreshold';
 import { ADD_COLUMN_WIDTH, GRIP_COLUMN_WIDTH, COLUMNS, columnWidth, depthMark, listRows, readColumnVisibility, readColumnWidths, readSetting, readWrapText, resizedWidth, rowStep, rowZone, stretchColumn, tableMinWidth, targetCellText, wordsOf, writeSetting, writeWrapText } from '../outlinerLogic';
 import { canHaveTarget, docTargetProgress } from '../targets';
@@ -325,7 +325,7 @@ export function TableSynopsis({ doc, wrap }: { doc: Doc; wrap: boolean }) {
         aria-label="Synopsis"
         rows={1}
         value={stored}
-        onChange={(e) => void saveMeta(doc.id, { synopsis: e.target.value }).catch(() => {})}
+        onChange={(e) => void saveMetaText(doc.id, { synopsis: e.target.value })}
       />
     );
   }
@@ -333,7 +333,7 @@ export function TableSynopsis({ doc, wrap }: { doc: Doc; wrap: boolean }) {
     <input
       aria-label="Synopsis"
       value={stored}
-      onChange={(e) => void saveMeta(doc.id, { synopsis: e.target.value }).catch(() => {})}
+      onChange={(e) => void saveMetaText(doc.id, { synopsis: e.target.value })}
     />
   );
 }

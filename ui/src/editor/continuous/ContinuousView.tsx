@@ -5,7 +5,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { editorCommands } from '../commands';
 import { appState, type Document } from '../../app/appState';
 import { flushBurst } from '../../stats/writingSessions';
-import { autosaveDelay, projectGeneration, recordSavedBurst, registerFlusher } from '../autosave';
+import { autosaveDelay, projectGeneration, recordSavedBurst, registerFlusher, trackDocumentSave } from '../autosave';
 import { CONTINUOUS_STYLE_ID, editorStyleSheet, injectStyleSheet } from '../bookStyleSheet';
 import {
   aidsFromSettings,
@@ -323,12 +323,12 @@ function SectionEditor(props: SectionEditorProps) {
       const sent = { ...tally };
       tally.words = 0;
       tally.chars = 0;
-      try {
+      // A failure is among the window's failing saves, retried with the text the section wrote.
+      const saved = await trackDocumentSave(id, async () => {
         const result = await editorCommands.updateDocumentContent(id, content, sent.words);
         if (result.wordsDelta || result.charsDelta) recordSavedBurst(id, result, sent.words, sent.chars);
-      } catch (error) {
-        console.error('[section] save failed', error);
-      }
+      });
+      if (!saved) console.error('[section] save failed', id);
     };
     const onUpdate = () => {
       live.edited();

@@ -4,7 +4,8 @@
 // text.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState } from '../../app/appState';
-import { bumpProjectGeneration, createAutosave, saveFailureCause, savesFailing } from '../autosave';
+import { bumpProjectGeneration, createAutosave, saveFailureCause, saveFailureMessage, savesFailing } from '../autosave';
+import { failingSavesStore } from '../../app/failingSaves';
 import { editorStore } from '../editorStore';
 import { confirmLeaving, leaveQuestion } from '../leaveWhileFailing';
 import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
@@ -39,8 +40,8 @@ async function failOneSave(error: string) {
 }
 
 const notice = () => {
-  const shown = editorStore.getState().saveFailure;
-  return shown && `Tavlen can't save “${shown.name}”: ${shown.cause}. Your text is kept in this window until it can be saved.`;
+  const shown = failingSavesStore.getState().shown;
+  return shown && saveFailureMessage(shown);
 };
 
 describe('a failing save', () => {
@@ -63,7 +64,7 @@ describe('a failing save', () => {
     expect(notice()).not.toBeNull();
     failure = null;
     await vi.advanceTimersByTimeAsync(4000);
-    expect(editorStore.getState().saveFailure).toBeNull();
+    expect(failingSavesStore.getState().shown).toBeNull();
     expect(editorStore.getState().saveStatus).toBe('saved');
   });
 });
@@ -90,7 +91,7 @@ describe('leaving while a save fails', () => {
 
   it.each([
     { choices: ['wait'] as const, go: false, failing: true },
-    { choices: ['leave'] as const, go: true, failing: true },
+    { choices: ['leave'] as const, go: true, failing: false },
     { choices: ['retry', 'wait'] as const, go: false, failing: true },
     { choices: ['retry'] as const, go: true, failing: false, mend: true },
   ])('answers $go after $choices', async ({ choices, go, failing, mend }) => {
