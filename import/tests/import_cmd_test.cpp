@@ -365,6 +365,89 @@ std::vector<std::string> imported_blocks(Session& cmd, const fs::path& file, std
   return blocks;
 }
 
+// A title block (the Title, Subtitle and Author styles before the first chapter, as pandoc and
+// Word's templates write it) fills the book's details that are empty and makes no chapter; a
+// document that sets every chapter's title in the Title style keeps them as chapters.
+TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
+  using docx_fixture::kW;
+  // Word's own form: the Author style known by its name only, as a template names it.
+  const std::string styles = std::string("<w:styles xmlns:w=\"") + kW + "\">" +
+                             "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/></w:style>"
+                             "<w:style w:type=\"paragraph\" w:styleId=\"a7\"><w:name w:val=\"Author\"/></w:style>"
+                             "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style>"
+                             "</w:styles>";
+  auto word = [&](const std::string& body) {
+    return docx_fixture::package(body, docx_fixture::relationship("rIdS", "styles", "styles.xml"), {{"word/styles.xml", styles}});
+  };
+  struct Case {
+    std::string name;
+    std::function<std::string(const docx_fixture::Folder&)> file;
+    std::string author_before;  // the book's author before the import; its title is empty
+    std::vector<std::string> documents;
+    std::string last_words;  // words of the last document
+    std::vector<std::string> details;  // title, subtitle, author after it
+  };
+  const std::vector<Case> cases = {
+      {"pandoc",
+       [](const docx_fixture::Folder& work) {
+         return docx_fixture::pandoc_docx(work, "---\ntitle: Frankenstein\nsubtitle: The Modern Prometheus\nauthor: Mary Shelley\n---\n\n"
+                                                "# Letter 1\n\nYou will rejoice.\n\n# Chapter 1\n\nI am by birth a Genevese.\n");
+       },
+       "",
+       {"Letter 1", "Chapter 1"},
+       "Genevese",
+       {"Frankenstein", "The Modern Prometheus", "Mary Shelley"}},
+      {"Word, the author kept",
+       [&](const docx_fixture::Folder&) {
+         return word("<w:p/>" + styled("Frankenstein", "Title") + styled("Mary Shelley", "a7") +
+                     styled("Chapter 1", "Heading1") + docx_fixture::para("I am by birth a Genevese."));
+       },
+       "Ann Author",
+       {"Chapter 1"},
+       "Genevese",
+       {"Frankenstein", "", "Ann Author"}},
+      {"no chapter after it",
+       [&](const docx_fixture::Folder&) { return word(styled("Frankenstein", "Title") + docx_fixture::para("It was a dreary night.")); },
+       "",
+       {"Frankenstein"},
+       "dreary night",
+       {"Frankenstein", "", ""}},
+      {"every chapter in the Title style",
+       [&](const docx_fixture::Folder&) {
+         return word(styled("One", "Title") + docx_fixture::para("First.") + styled("Two", "Title") + docx_fixture::para("Second."));
+       },
+       "",
+       {"One", "Two"},
+       "Second",
+       {"", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session cmd;
+    cmd.create_book();
+    Json style = cmd.ok("get_project_style");
+    style["book_metadata"]["title"] = "";
+    style["book_metadata"]["author"] = c.author_before;
+    cmd.ok("save_project_style", {{"config", style}});
+    docx_fixture::Folder work;
+    docx_fixture::write_file(work / "book.docx", c.file(work));
+    Json answer = cmd.call("import_manuscript", {{"path", (work / "book.docx").string()}});
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    Book book = read_book(cmd, answer["ok"].get<std::string>());
+    std::vector<std::string> names;
+    for (const auto& d : book.children(book.folder_id)) names.push_back(d["name"]);
+    EXPECT_EQ(names, c.documents);
+    EXPECT_NE(book.text_of(c.documents.back()).find(c.last_words), std::string::npos);
+    const Json details = cmd.ok("get_project_style")["book_metadata"];
+    EXPECT_EQ((std::vector<std::string>{details["title"], details["subtitle"], details["author"]}), c.details);
+    // The import's notes say where the title block went.
+    std::string notes;
+    for (const auto& d : book.docs)
+      if (d["id"] == book.folder_id) notes = d["notes"];
+    EXPECT_EQ(notes.find("title block") != std::string::npos, !c.details[0].empty()) << notes;
+  }
+}
+
 TEST(ImportManuscript, PicturesKeepTheirPlaceAndTheirCaptions) {
   Session cmd;
   cmd.create_book();
