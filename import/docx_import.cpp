@@ -47,6 +47,7 @@ struct ChapterBuf {
   std::string notes;
   std::vector<FiledComment> comments;
   int level = 1;  // 1 for a level-1 heading or a chapter line, 2 for a level-2 heading
+  std::vector<TiptapNode> title_notes;  // the note references of its heading
   std::size_t pictures_left_out = 0;  // pictures whose bytes could not be read
 };
 
@@ -158,6 +159,11 @@ class DocxWalk {
     end_section();
     // With no chapter after it, the text is the book's one document, named as the book.
     if (title_block_ && chapters_.empty()) opening_.title = title_block_->title;
+    for (ChapterBuf* doc : all_documents()) {
+      if (doc->title_notes.empty()) continue;
+      title_notes_.emplace_back(doc->title, doc->title_notes.size());
+      place_title_notes(doc->content, std::move(doc->title_notes));
+    }
     file_point_comments(false);
     attach_replies();
     // A reply whose comment was not found is still a comment where its mark stands.
@@ -177,6 +183,9 @@ class DocxWalk {
     }
     return documents;
   }
+
+  // The documents whose titles had notes, and how many each.
+  const std::vector<std::pair<std::string, std::size_t>>& title_notes() const { return title_notes_; }
 
   // The title block read, if the document opens with one.
   const std::optional<TitleBlock>& title_block() const { return title_block_; }
@@ -215,6 +224,11 @@ class DocxWalk {
   }
 
   ChapterBuf& current() { return chapters_.empty() ? opening_ : chapters_.back(); }
+  std::vector<ChapterBuf*> all_documents() {
+    std::vector<ChapterBuf*> all{&opening_};
+    for (auto& chapter : chapters_) all.push_back(&chapter);
+    return all;
+  }
   void append(TiptapNode node) { current().content.push_back(std::move(node)); }
   void append(std::optional<TiptapNode> node) {
     if (node) append(std::move(*node));
@@ -408,6 +422,8 @@ class DocxWalk {
         chapter.level = kind == "h1" ? 1 : 2;
         chapters_.push_back(std::move(chapter));
       }
+      // The title is plain text: its notes go into the text it opens.
+      for (auto& ref : take_note_refs(inlines)) current().title_notes.push_back(std::move(ref));
       current().pictures_left_out += lost;
     } else if (!pictures.empty() && text.empty() && !holds_note) {
       // A paragraph that only shows pictures ends what was pending, as an empty one would, and
@@ -621,6 +637,7 @@ class DocxWalk {
   std::unordered_set<std::uint64_t> replied_;  // Word ids of the replies attached
   bool heading_styles_ = false;
   std::optional<TitleBlock> title_block_;
+  std::vector<std::pair<std::string, std::size_t>> title_notes_;
   // Where the last pictures went: the number of chapters then (0: the opening text) and the
   // index of the last one in that content.
   struct PictureAt {
@@ -697,6 +714,10 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
   for (const auto& chapter : chapters)
     if (chapter.pictures_left_out > 0) left_out.emplace_back(chapter.title, chapter.pictures_left_out);
   folder.doc.notes = pictures_left_out_notice(left_out);
+  if (std::string notice = title_notes_notice(walk.title_notes()); !notice.empty()) {
+    if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
+    folder.doc.notes += notice;
+  }
   if (const auto& block = walk.title_block()) {
     plan.book = PlannedBookDetails{block->title, block->subtitle, block->author};
     if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";

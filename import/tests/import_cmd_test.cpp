@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -445,6 +446,60 @@ TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
     for (const auto& d : book.docs)
       if (d["id"] == book.folder_id) notes = d["notes"];
     EXPECT_EQ(notes.find("title block") != std::string::npos, !c.details[0].empty()) << notes;
+  }
+}
+
+// A note on a chapter's title (or a scene's) stays in the text, at the start of the document's
+// first paragraph, through the Markdown, Word and EPUB importers alike, and the import's notes say
+// so; the documents are named by the titles' words alone.
+TEST(ImportManuscript, ANoteOnATitleStaysInTheText) {
+  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) GTEST_SKIP() << "pandoc writes the Word and EPUB files";
+  const std::string markdown =
+      "# Header[^fourth]\n\nFirst words.\n\n## Sub[^sub]\n\nSub words.\n\n# Second\n\nMore words.\n\n"
+      "[^fourth]: The fourth note.\n[^sub]: The sub note.\n";
+  struct Case {
+    std::string name;
+    std::string command;  // the import dialog's call
+    std::string make;     // the pandoc output, or empty for the Markdown folder itself
+    std::map<std::string, std::string> first_notes;  // document -> the note that opens its first paragraph
+  };
+  const std::vector<Case> cases = {
+      // A Markdown file splits at its level-1 headings; the second level stays a subheading.
+      {"Markdown", "import_markdown_manuscript", "", {{"Header", "The fourth note."}}},
+      {"Word", "import_manuscript", "book.docx", {{"Header", "The fourth note."}, {"Sub", "The sub note."}}},
+      {"EPUB", "import_manuscript", "book.epub", {{"Header", "The fourth note."}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session cmd;
+    cmd.create_book();
+    docx_fixture::Folder work;
+    fs::create_directories(work / "manuscript");
+    docx_fixture::write_file(work / "manuscript" / "book.md", markdown);
+    fs::path source = work / "manuscript";
+    if (!c.make.empty()) {
+      source = work / c.make;
+      ASSERT_TRUE(docx_fixture::run("cd '" + work.path.string() + "' && pandoc -s --metadata title=Book manuscript/book.md -o " + c.make));
+    }
+    Json answer = cmd.call(c.command, {{"path", source.string()}});
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    Book book = read_book(cmd, answer["ok"].get<std::string>());
+    for (const auto& [title, note] : c.first_notes) {
+      ASSERT_TRUE(book.by_name.count(title)) << book.docs.dump(1);
+      const Json body = Json::parse(book.by_name[title]["content"].get<std::string>());
+      const Json* first = nullptr;
+      for (const auto& block : body["content"])
+        if (!first && block["type"] == "paragraph") first = &block;
+      ASSERT_NE(first, nullptr) << body.dump();
+      const Json& ref = (*first)["content"][0];
+      ASSERT_EQ(ref["type"], "footnoteRef") << title << ": " << body.dump();
+      EXPECT_NE(ref["attrs"]["noteContent"].get<std::string>().find(note), std::string::npos) << ref.dump();
+    }
+    EXPECT_NE(book.text_of("Header").find("First words."), std::string::npos);
+    std::string notes;
+    for (const auto& d : book.docs)
+      if (d["id"] == book.folder_id) notes = d["notes"];
+    EXPECT_NE(notes.find("kept at the start of"), std::string::npos) << notes;
   }
 }
 
