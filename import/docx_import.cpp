@@ -91,15 +91,16 @@ bool is_block_kind(std::string_view kind) {
          kind == "conversation";
 }
 
-// The book's details as a title block gives them: the paragraphs in the Title, Subtitle and Author
-// styles (as pandoc and Word's templates write them) that open the document.
+// The book's details as a title block gives them: the paragraphs in the Title, Subtitle, Author
+// and Date styles (as pandoc and Word's templates write them) that open the document.
 struct TitleBlock {
   std::string title;
   std::string subtitle;
   std::string author;
+  std::string date;
 };
 
-enum class TitleField { title, subtitle, author };
+enum class TitleField { title, subtitle, author, date };
 
 // The part of a title block that a paragraph's own style (its id or its name) names.
 std::optional<TitleField> title_field(const DocxOutline& outline, const DocxParagraph& p) {
@@ -109,6 +110,7 @@ std::optional<TitleField> title_field(const DocxOutline& outline, const DocxPara
     if (key == "title") return TitleField::title;
     if (key == "subtitle") return TitleField::subtitle;
     if (key == "author") return TitleField::author;
+    if (key == "date") return TitleField::date;
   }
   return std::nullopt;
 }
@@ -194,7 +196,7 @@ class DocxWalk {
   static bool is_heading(std::string_view kind) { return kind == "h1" || kind == "h2"; }
 
   // The paragraphs of the title block that opens the document, read into `title_block_`: those in
-  // the Title, Subtitle and Author styles before any other paragraph with words. None when they
+  // the Title, Subtitle, Author and Date styles before any other paragraph with words. None when they
   // hold no title, or when the Title style comes again later: that document sets its chapters'
   // titles in it, and its first is a chapter like the others.
   std::unordered_set<std::size_t> read_title_block(const std::vector<std::size_t>& order) {
@@ -211,14 +213,19 @@ class DocxWalk {
       }
       block.insert(order[at]);
       if (words.empty()) continue;
-      std::string& into = *field == TitleField::title ? read.title : *field == TitleField::subtitle ? read.subtitle : read.author;
+      std::string& into = *field == TitleField::title      ? read.title
+                          : *field == TitleField::subtitle ? read.subtitle
+                          : *field == TitleField::author   ? read.author
+                                                           : read.date;
       // Several authors are several paragraphs; a long title may be set on two lines.
       if (!into.empty()) into += *field == TitleField::author ? ", " : " ";
       into += words;
     }
     for (; at < order.size(); ++at)
       if (title_field(outline_, pkg_.blocks.paragraphs[order[at]]) == TitleField::title) return {};
-    if (read.title.empty() || !text_.take(read.title.size() + read.subtitle.size() + read.author.size())) return {};
+    if (read.title.empty() ||
+        !text_.take(read.title.size() + read.subtitle.size() + read.author.size() + read.date.size()))
+      return {};
     title_block_ = std::move(read);
     return block;
   }
@@ -652,6 +659,7 @@ std::string title_block_notice(const TitleBlock& block) {
   std::string parts = "title \"" + block.title + "\"";
   if (!block.subtitle.empty()) parts += ", subtitle \"" + block.subtitle + "\"";
   if (!block.author.empty()) parts += ", author \"" + block.author + "\"";
+  if (!block.date.empty()) parts += ", year \"" + block.date + "\"";
   return "The title block at the start (" + parts + ") gave the book's details where they were empty, and became no chapter.";
 }
 
@@ -719,7 +727,7 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
     folder.doc.notes += notice;
   }
   if (const auto& block = walk.title_block()) {
-    plan.book = PlannedBookDetails{block->title, block->subtitle, block->author};
+    plan.book = PlannedBookDetails{block->title, block->subtitle, block->author, block->date};
     if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
     folder.doc.notes += title_block_notice(*block);
   }

@@ -143,7 +143,8 @@ Status fill_book_details(project::Database& db, const project::Services& service
   if (!style) return style.take_error();
   bool changed = false;
   for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"title", &book.title},
-                                   {"subtitle", &book.subtitle}, {"author", &book.author}}) {
+                                   {"subtitle", &book.subtitle}, {"author", &book.author},
+                                   {"year", &book.year}}) {
     if (tavlen::is_blank(*value)) continue;
     const Json* held = project::json_at(*style, {"book_metadata", key});
     if (held && held->is_string() && !tavlen::is_blank(held->get_ref<const std::string&>())) continue;

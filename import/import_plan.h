@@ -85,6 +85,7 @@ struct PlannedBookDetails {
   std::string title;
   std::string subtitle;
   std::string author;
+  std::string year;  // free text, as the book's year is
 };
 
 // What one import adds, in the order it is stored: parents before their children.

@@ -366,7 +366,7 @@ std::vector<std::string> imported_blocks(Session& cmd, const fs::path& file, std
   return blocks;
 }
 
-// A title block (the Title, Subtitle and Author styles before the first chapter, as pandoc and
+// A title block (the Title, Subtitle, Author and Date styles before the first chapter, as pandoc and
 // Word's templates write it) fills the book's details that are empty and makes no chapter; a
 // document that sets every chapter's title in the Title style keeps them as chapters.
 TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
@@ -386,18 +386,18 @@ TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
     std::string author_before;  // the book's author before the import; its title is empty
     std::vector<std::string> documents;
     std::string last_words;  // words of the last document
-    std::vector<std::string> details;  // title, subtitle, author after it
+    std::vector<std::string> details;  // title, subtitle, author and year after it
   };
   const std::vector<Case> cases = {
       {"pandoc",
        [](const docx_fixture::Folder& work) {
-         return docx_fixture::pandoc_docx(work, "---\ntitle: Frankenstein\nsubtitle: The Modern Prometheus\nauthor: Mary Shelley\n---\n\n"
+         return docx_fixture::pandoc_docx(work, "---\ntitle: Frankenstein\nsubtitle: The Modern Prometheus\nauthor: Mary Shelley\ndate: 1818\n---\n\n"
                                                 "# Letter 1\n\nYou will rejoice.\n\n# Chapter 1\n\nI am by birth a Genevese.\n");
        },
        "",
        {"Letter 1", "Chapter 1"},
        "Genevese",
-       {"Frankenstein", "The Modern Prometheus", "Mary Shelley"}},
+       {"Frankenstein", "The Modern Prometheus", "Mary Shelley", "1818"}},
       {"Word, the author kept",
        [&](const docx_fixture::Folder&) {
          return word("<w:p/>" + styled("Frankenstein", "Title") + styled("Mary Shelley", "a7") +
@@ -406,13 +406,13 @@ TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
        "Ann Author",
        {"Chapter 1"},
        "Genevese",
-       {"Frankenstein", "", "Ann Author"}},
+       {"Frankenstein", "", "Ann Author", ""}},
       {"no chapter after it",
        [&](const docx_fixture::Folder&) { return word(styled("Frankenstein", "Title") + docx_fixture::para("It was a dreary night.")); },
        "",
        {"Frankenstein"},
        "dreary night",
-       {"Frankenstein", "", ""}},
+       {"Frankenstein", "", "", ""}},
       {"every chapter in the Title style",
        [&](const docx_fixture::Folder&) {
          return word(styled("One", "Title") + docx_fixture::para("First.") + styled("Two", "Title") + docx_fixture::para("Second."));
@@ -420,7 +420,7 @@ TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
        "",
        {"One", "Two"},
        "Second",
-       {"", "", ""}},
+       {"", "", "", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,7 +440,7 @@ TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
     EXPECT_EQ(names, c.documents);
     EXPECT_NE(book.text_of(c.documents.back()).find(c.last_words), std::string::npos);
     const Json details = cmd.ok("get_project_style")["book_metadata"];
-    EXPECT_EQ((std::vector<std::string>{details["title"], details["subtitle"], details["author"]}), c.details);
+    EXPECT_EQ((std::vector<std::string>{details["title"], details["subtitle"], details["author"], details["year"]}), c.details);
     // The import's notes say where the title block went.
     std::string notes;
     for (const auto& d : book.docs)
