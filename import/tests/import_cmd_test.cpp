@@ -492,7 +492,8 @@ TEST(ImportManuscript, ANoteOnATitleStaysInTheText) {
         if (!first && block["type"] == "paragraph") first = &block;
       ASSERT_NE(first, nullptr) << body.dump();
       const Json& ref = (*first)["content"][0];
-      ASSERT_EQ(ref["type"], "footnoteRef") << title << ": " << body.dump();
+      EXPECT_EQ(ref["type"], "footnoteRef") << title << ": " << body.dump();
+      if (ref["type"] != "footnoteRef") continue;
       EXPECT_NE(ref["attrs"]["noteContent"].get<std::string>().find(note), std::string::npos) << ref.dump();
     }
     EXPECT_NE(book.text_of("Header").find("First words."), std::string::npos);
