@@ -179,6 +179,27 @@ void wrap(std::string& run, std::string_view marker) {
   run = run.substr(0, first) + std::string(marker) + run.substr(first, last - first) + std::string(marker) + run.substr(last);
 }
 
+// A byte of a word's character: an ASCII letter or digit, or any byte of a character past ASCII.
+bool is_word_byte(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b >= 0x80 || is_ascii_digit(c) || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+}
+
+// A link's address as a link destination: a space or a line end would end it and a parenthesis
+// or backslash could close or escape, so spaces are percent-encoded and those get a backslash.
+std::string link_destination(std::string_view href) {
+  std::string out;
+  for (char c : href) {
+    if (c == ' ') out += "%20";
+    else if (c == '\n' || c == '\r') continue;
+    else {
+      if (c == '(' || c == ')' || c == '\\' || c == '<' || c == '>') out += '\\';
+      out += c;
+    }
+  }
+  return out;
+}
+
 class MarkdownWriter {
  public:
   // `notes` gathers the footnotes met, numbered after `notes_before`; none writes no references.
@@ -194,7 +215,8 @@ class MarkdownWriter {
   std::string inlines(const TiptapNode& node) {
     std::string out;
     bool line_start = true;
-    for (const auto& child : node.content) {
+    for (std::size_t at = 0; at < node.content.size(); ++at) {
+      const TiptapNode& child = node.content[at];
       if (child.type == NodeKind::Text) {
         if (!child.text) continue;
         std::string run;
@@ -202,12 +224,17 @@ class MarkdownWriter {
         if (has_mark(child, "strike", "strikethrough")) wrap(run, "~~");
         bool bold = has_mark(child, "bold", "boldItalic");
         bool italic = has_mark(child, "italic", "boldItalic");
+        // "_" inside a word opens nothing, and a reader would show it: there "*" marks the italics.
+        const TiptapNode* next = at + 1 < node.content.size() ? &node.content[at + 1] : nullptr;
+        bool inside_word = (!out.empty() && is_word_byte(out.back()) && !run.empty() && run.front() != ' ') ||
+                           (next && next->text && !next->text->empty() && is_word_byte(next->text->front()) &&
+                            !run.empty() && run.back() != ' ');
         if (bold && italic) wrap(run, "***");
         else if (bold) wrap(run, "**");
-        else if (italic) wrap(run, "_");
+        else if (italic) wrap(run, inside_word ? "*" : "_");
         for (const auto& mark : child.marks) {
           if (mark.type != "link") continue;
-          if (auto href = mark.link_href()) run = "[" + run + "](" + *href + ")";
+          if (auto href = mark.link_href()) run = "[" + run + "](" + link_destination(*href) + ")";
           break;
         }
         out += run;

@@ -121,6 +121,12 @@ TEST(Rendering, MarkdownEscapesWhatReadsAsMarkup) {
             "- 1986\\. Spring");
   EXPECT_EQ(to_markdown(doc_of(R"({"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"Learn C #"}]})")),
             "## Learn C \\#");
+  // Italics inside a word take "*", which opens there where "_" does not; a link's address is
+  // kept whole whatever it holds.
+  EXPECT_EQ(to_markdown(doc_of(para(R"({"type":"text","text":"un"},{"type":"text","text":"believ","marks":[{"type":"italic"}]},{"type":"text","text":"able "},{"type":"text","text":"word","marks":[{"type":"italic"}]})"))),
+            "un*believ*able _word_");
+  EXPECT_EQ(to_markdown(doc_of(para(R"j({"type":"text","text":"see","marks":[{"type":"link","attrs":{"href":"https://example.com/a b_(c)"}}]})j"))),
+            "[see](https://example.com/a%20b_\\(c\\))");
   // Emphasis leaves the spaces at a run's ends outside its markers, which would open nothing.
   EXPECT_EQ(to_markdown(doc_of(para(R"({"type":"text","text":"a "},{"type":"text","text":" bold ","marks":[{"type":"bold"}]},{"type":"text","text":"b"})"))),
             "a  **bold** b");

@@ -342,7 +342,7 @@ std::vector<std::string> paragraph_texts(const std::string& content) {
 // stop at a line's start, emphasis characters, a character reference) comes back as the author
 // wrote it, through both Markdown exports: read again by the program's own import and by pandoc.
 TEST(ProjectExport, MarkdownReadsBackAsTheAuthorsWords) {
-  const std::vector<std::string> words = {
+  std::vector<std::string> words = {
       "He grinned <grin> and wrote Vec<T> twice.",
       "[x](y) is no link.",
       "# Not a heading",
@@ -360,6 +360,12 @@ TEST(ProjectExport, MarkdownReadsBackAsTheAuthorsWords) {
     if (seeded["parent_id"] == created["draftId"]) cmd.ok("trash_document", {{"id", seeded["id"]}});
   std::string blocks;
   for (const auto& paragraph : words) blocks += (blocks.empty() ? "" : ",") + para(text(paragraph));
+  // Marks whose markers a reader would show as they stand: italics inside a word, a link's
+  // address with a space and parentheses, a bold run with a space at its start.
+  const Json link = {{"type", "text"}, {"text", "see"}, {"marks", {{{"type", "link"}, {"attrs", {{"href", "https://example.com/a b_(c)"}}}}}}};
+  blocks += "," + para(text("un") + "," + text("believ", {"italic"}) + "," + text("able, ") + "," + link.dump() + "," +
+                       text(" and") + "," + text(" spaced", {"bold"}) + "," + text(" end"));
+  words.push_back("unbelievable, see and spaced end");
   Json chapter = cmd.ok("create_document", {{"parentId", created["draftId"]}, {"name", title}, {"docType", "chapter"}, {"position", 0}});
   cmd.ok("update_document_content", {{"id", chapter["id"]}, {"content", doc(blocks)}});
 
