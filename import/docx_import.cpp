@@ -128,6 +128,21 @@ std::string paragraph_words(const DocxParagraph& p) {
   return std::string(tavlen::trim_white_space(tavlen::utf8_lossy(text)));
 }
 
+// Whether a paragraph holds more than words: a note, a picture or a comment, which the book's
+// details have no place for.
+bool holds_more_than_words(const DocxParagraph& p) {
+  using Kind = DocxRunItem::Kind;
+  for (const auto& child : p.children) {
+    if (child.kind == DocxChild::Kind::comment_start || child.kind == DocxChild::Kind::comment_end) return true;
+    if (child.kind != DocxChild::Kind::run || child.wrap == DocxWrap::deleted) continue;
+    for (const auto& item : child.run.items)
+      if (item.kind == Kind::footnote_ref || item.kind == Kind::endnote_ref || item.kind == Kind::drawing ||
+          item.kind == Kind::vml_picture || item.kind == Kind::comment_ref)
+        return true;
+  }
+  return false;
+}
+
 class DocxWalk {
  public:
   DocxWalk(const DocxRead& read, PictureBag* pictures, TextBudget& text)
@@ -196,9 +211,10 @@ class DocxWalk {
   static bool is_heading(std::string_view kind) { return kind == "h1" || kind == "h2"; }
 
   // The paragraphs of the title block that opens the document, read into `title_block_`: those in
-  // the Title, Subtitle, Author and Date styles before any other paragraph with words. None when they
-  // hold no title, or when the Title style comes again later: that document sets its chapters'
-  // titles in it, and its first is a chapter like the others.
+  // the Title, Subtitle, Author and Date styles before any other paragraph with words, up to one
+  // that holds a note, a picture or a comment. None when they hold no title, or when the Title
+  // style comes again later: that document sets its chapters' titles in it, and its first is a
+  // chapter like the others.
   std::unordered_set<std::size_t> read_title_block(const std::vector<std::size_t>& order) {
     std::unordered_set<std::size_t> block;
     TitleBlock read;
@@ -211,6 +227,8 @@ class DocxWalk {
         if (!words.empty()) break;
         continue;
       }
+      // Such a paragraph is read as text, where what it holds has a place; the block ends there.
+      if (holds_more_than_words(p)) break;
       block.insert(order[at]);
       if (words.empty()) continue;
       std::string& into = *field == TitleField::title      ? read.title

@@ -413,6 +413,16 @@ TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
        {"Frankenstein"},
        "dreary night",
        {"Frankenstein", "", "", ""}},
+      // A title with a note is read as a chapter's, so that its note has a place.
+      {"a title with a note",
+       [](const docx_fixture::Folder& work) {
+         return docx_fixture::pandoc_docx(work, "::: {custom-style=\"Title\"}\nFrankenstein[^1]\n:::\n\nIt was a dreary night.\n\n"
+                                                "[^1]: First published in 1818.\n");
+       },
+       "",
+       {"Frankenstein"},
+       "dreary night",
+       {"", "", "", ""}},
       {"every chapter in the Title style",
        [&](const docx_fixture::Folder&) {
          return word(styled("One", "Title") + docx_fixture::para("First.") + styled("Two", "Title") + docx_fixture::para("Second."));
@@ -439,6 +449,9 @@ TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
     for (const auto& d : book.children(book.folder_id)) names.push_back(d["name"]);
     EXPECT_EQ(names, c.documents);
     EXPECT_NE(book.text_of(c.documents.back()).find(c.last_words), std::string::npos);
+    if (c.name == "a title with a note") {
+      EXPECT_NE(book.by_name["Frankenstein"]["content"].get<std::string>().find("First published in 1818."), std::string::npos);
+    }
     const Json details = cmd.ok("get_project_style")["book_metadata"];
     EXPECT_EQ((std::vector<std::string>{details["title"], details["subtitle"], details["author"], details["year"]}), c.details);
     // The import's notes say where the title block went.
