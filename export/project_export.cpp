@@ -231,7 +231,7 @@ struct FolderRun {
 };
 
 std::string document_file(const Document& doc, const std::string& link_prefix, Pictures& pictures) {
-  std::string text = "# " + tavlen::trimmed(doc.name) + "\n\n";
+  std::string text = "# " + document::markdown_heading_text(tavlen::trimmed(doc.name)) + "\n\n";
   const std::string synopsis = tavlen::trimmed(doc.synopsis);
   if (!synopsis.empty()) {
     std::string_view rest = doc.synopsis;
@@ -239,7 +239,7 @@ std::string document_file(const Document& doc, const std::string& link_prefix, P
       auto end = rest.find('\n');
       std::string_view line = rest.substr(0, end);
       if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-      text += "> " + std::string(line) + "\n";
+      text += "> " + document::markdown_text(line) + "\n";
       if (end == std::string_view::npos) break;
       rest.remove_prefix(end + 1);
     }
@@ -249,7 +249,7 @@ std::string document_file(const Document& doc, const std::string& link_prefix, P
   const std::string markdown = tavlen::trimmed(pictures.markdown_of(doc, link_prefix, notes));
   if (!markdown.empty()) text += markdown + "\n";
   const std::string own_notes = tavlen::trimmed(doc.notes);
-  if (!own_notes.empty()) text += "\n## Notes\n\n" + own_notes + "\n";
+  if (!own_notes.empty()) text += "\n## Notes\n\n" + document::markdown_text(own_notes) + "\n";
   return text;
 }
 
@@ -334,7 +334,7 @@ void walk_draft(DraftRun& run, const std::string& draft_id) {
     pending.pop_back();
     if (doc->excluded_from_compile || doc->doc_type == "note" || !met.insert(doc->id).second) continue;
     if (!run.ids || run.ids->count(doc->id)) {
-      run.text += std::string(std::min<std::size_t>(depth, 6), '#') + " " + tavlen::trimmed(doc->name) + "\n\n";
+      run.text += std::string(std::min<std::size_t>(depth, 6), '#') + " " + document::markdown_heading_text(tavlen::trimmed(doc->name)) + "\n\n";
       const std::string markdown = tavlen::trimmed(run.pictures.markdown_of(*doc, run.link_prefix, run.notes));
       if (!markdown.empty()) run.text += markdown + "\n\n";
       ++run.written;

@@ -19,6 +19,7 @@
 #include "import/imported_docs.h"
 #include "import/imported_lists.h"
 #include "import/imported_pictures.h"
+#include "import/internal/style_kinds.h"
 
 namespace tavlen::import {
 
@@ -46,6 +47,7 @@ struct ChapterBuf {
   std::string notes;
   std::vector<FiledComment> comments;
   int level = 1;  // 1 for a level-1 heading or a chapter line, 2 for a level-2 heading
+  std::vector<TiptapNode> title_notes;  // the note references of its heading
   std::size_t pictures_left_out = 0;  // pictures whose bytes could not be read
 };
 
@@ -89,6 +91,58 @@ bool is_block_kind(std::string_view kind) {
          kind == "conversation";
 }
 
+// The book's details as a title block gives them: the paragraphs in the Title, Subtitle, Author
+// and Date styles (as pandoc and Word's templates write them) that open the document.
+struct TitleBlock {
+  std::string title;
+  std::string subtitle;
+  std::string author;
+  std::string date;
+};
+
+enum class TitleField { title, subtitle, author, date };
+
+// The part of a title block that a paragraph's own style (its id or its name) names.
+std::optional<TitleField> title_field(const DocxOutline& outline, const DocxParagraph& p) {
+  std::vector<std::string> keys{style_key(p.style)};
+  if (auto style = outline.styles.find(p.style); style != outline.styles.end()) keys.push_back(style_key(style->second.name));
+  for (const std::string& key : keys) {
+    if (key == "title") return TitleField::title;
+    if (key == "subtitle") return TitleField::subtitle;
+    if (key == "author") return TitleField::author;
+    if (key == "date") return TitleField::date;
+  }
+  return std::nullopt;
+}
+
+// The words of a paragraph's runs, white space trimmed; a tab parts words as a space does.
+std::string paragraph_words(const DocxParagraph& p) {
+  std::string text;
+  for (const auto& child : p.children) {
+    if (child.kind != DocxChild::Kind::run || child.wrap == DocxWrap::deleted) continue;
+    for (const auto& item : child.run.items) {
+      if (item.kind == DocxRunItem::Kind::text) text += item.text;
+      if (item.kind == DocxRunItem::Kind::tab) text += ' ';
+    }
+  }
+  return std::string(tavlen::trim_white_space(tavlen::utf8_lossy(text)));
+}
+
+// Whether a paragraph holds more than words: a note, a picture or a comment, which the book's
+// details have no place for.
+bool holds_more_than_words(const DocxParagraph& p) {
+  using Kind = DocxRunItem::Kind;
+  for (const auto& child : p.children) {
+    if (child.kind == DocxChild::Kind::comment_start || child.kind == DocxChild::Kind::comment_end) return true;
+    if (child.kind != DocxChild::Kind::run || child.wrap == DocxWrap::deleted) continue;
+    for (const auto& item : child.run.items)
+      if (item.kind == Kind::footnote_ref || item.kind == Kind::endnote_ref || item.kind == Kind::drawing ||
+          item.kind == Kind::vml_picture || item.kind == Kind::comment_ref)
+        return true;
+  }
+  return false;
+}
+
 class DocxWalk {
  public:
   DocxWalk(const DocxRead& read, PictureBag* pictures, TextBudget& text)
@@ -106,17 +160,27 @@ class DocxWalk {
   // anything.
   std::vector<ChapterBuf> run() {
     read_notes();
+    const std::vector<std::size_t> order = paragraphs_of(pkg_.body);
+    const std::unordered_set<std::size_t> block = read_title_block(order);
     for (const auto& ref : pkg_.body) {
-      if (ref.kind == DocxBlockRef::Kind::paragraph &&
+      if (ref.kind == DocxBlockRef::Kind::paragraph && !block.count(ref.index) &&
           is_heading(outline_.paragraph_kind(pkg_.blocks.paragraphs[ref.index]))) {
         heading_styles_ = true;
         break;
       }
     }
-    const std::vector<std::size_t> order = paragraphs_of(pkg_.body);
-    for (std::size_t i = 0; i < order.size(); ++i)
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (block.count(order[i])) continue;
       paragraph(pkg_.blocks.paragraphs[order[i]], i + 1 < order.size() ? &pkg_.blocks.paragraphs[order[i + 1]] : nullptr);
+    }
     end_section();
+    // With no chapter after it, the text is the book's one document, named as the book.
+    if (title_block_ && chapters_.empty()) opening_.title = title_block_->title;
+    for (ChapterBuf* doc : all_documents()) {
+      if (doc->title_notes.empty()) continue;
+      title_notes_.emplace_back(doc->title, doc->title_notes.size());
+      place_title_notes(doc->content, std::move(doc->title_notes));
+    }
     file_point_comments(false);
     attach_replies();
     // A reply whose comment was not found is still a comment where its mark stands.
@@ -137,10 +201,59 @@ class DocxWalk {
     return documents;
   }
 
+  // The documents whose titles had notes, and how many each.
+  const std::vector<std::pair<std::string, std::size_t>>& title_notes() const { return title_notes_; }
+
+  // The title block read, if the document opens with one.
+  const std::optional<TitleBlock>& title_block() const { return title_block_; }
+
  private:
   static bool is_heading(std::string_view kind) { return kind == "h1" || kind == "h2"; }
 
+  // The paragraphs of the title block that opens the document, read into `title_block_`: those in
+  // the Title, Subtitle, Author and Date styles before any other paragraph with words, up to one
+  // that holds a note, a picture or a comment. None when they hold no title, or when the Title
+  // style comes again later: that document sets its chapters' titles in it, and its first is a
+  // chapter like the others.
+  std::unordered_set<std::size_t> read_title_block(const std::vector<std::size_t>& order) {
+    std::unordered_set<std::size_t> block;
+    TitleBlock read;
+    std::size_t at = 0;
+    for (; at < order.size(); ++at) {
+      const DocxParagraph& p = pkg_.blocks.paragraphs[order[at]];
+      const std::string words = paragraph_words(p);
+      auto field = title_field(outline_, p);
+      if (!field) {
+        if (!words.empty()) break;
+        continue;
+      }
+      // Such a paragraph is read as text, where what it holds has a place; the block ends there.
+      if (holds_more_than_words(p)) break;
+      block.insert(order[at]);
+      if (words.empty()) continue;
+      std::string& into = *field == TitleField::title      ? read.title
+                          : *field == TitleField::subtitle ? read.subtitle
+                          : *field == TitleField::author   ? read.author
+                                                           : read.date;
+      // Several authors are several paragraphs; a long title may be set on two lines.
+      if (!into.empty()) into += *field == TitleField::author ? ", " : " ";
+      into += words;
+    }
+    for (; at < order.size(); ++at)
+      if (title_field(outline_, pkg_.blocks.paragraphs[order[at]]) == TitleField::title) return {};
+    if (read.title.empty() ||
+        !text_.take(read.title.size() + read.subtitle.size() + read.author.size() + read.date.size()))
+      return {};
+    title_block_ = std::move(read);
+    return block;
+  }
+
   ChapterBuf& current() { return chapters_.empty() ? opening_ : chapters_.back(); }
+  std::vector<ChapterBuf*> all_documents() {
+    std::vector<ChapterBuf*> all{&opening_};
+    for (auto& chapter : chapters_) all.push_back(&chapter);
+    return all;
+  }
   void append(TiptapNode node) { current().content.push_back(std::move(node)); }
   void append(std::optional<TiptapNode> node) {
     if (node) append(std::move(*node));
@@ -334,6 +447,8 @@ class DocxWalk {
         chapter.level = kind == "h1" ? 1 : 2;
         chapters_.push_back(std::move(chapter));
       }
+      // The title is plain text: its notes go into the text it opens.
+      for (auto& ref : take_note_refs(inlines)) current().title_notes.push_back(std::move(ref));
       current().pictures_left_out += lost;
     } else if (!pictures.empty() && text.empty() && !holds_note) {
       // A paragraph that only shows pictures ends what was pending, as an empty one would, and
@@ -546,6 +661,8 @@ class DocxWalk {
   std::unordered_set<std::uint64_t> point_seen_;
   std::unordered_set<std::uint64_t> replied_;  // Word ids of the replies attached
   bool heading_styles_ = false;
+  std::optional<TitleBlock> title_block_;
+  std::vector<std::pair<std::string, std::size_t>> title_notes_;
   // Where the last pictures went: the number of chapters then (0: the opening text) and the
   // index of the last one in that content.
   struct PictureAt {
@@ -554,6 +671,15 @@ class DocxWalk {
   };
   std::optional<PictureAt> last_picture_;
 };
+
+// What the import's notes say of a title block taken for the book's details.
+std::string title_block_notice(const TitleBlock& block) {
+  std::string parts = "title \"" + block.title + "\"";
+  if (!block.subtitle.empty()) parts += ", subtitle \"" + block.subtitle + "\"";
+  if (!block.author.empty()) parts += ", author \"" + block.author + "\"";
+  if (!block.date.empty()) parts += ", year \"" + block.date + "\"";
+  return "The title block at the start (" + parts + ") gave the book's details where they were empty, and became no chapter.";
+}
 
 // The records of the documents: parents, types, positions and contents.
 std::vector<binder::Document> assemble(std::vector<ChapterBuf>& chapters, const std::string& folder_id) {
@@ -602,7 +728,8 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
                               ImportPlan& plan) {
   auto read = read_docx(std::move(bytes));
   if (!read) return read.take_error();
-  std::vector<ChapterBuf> chapters = DocxWalk(*read, options.pictures ? &plan.pictures : nullptr, plan.text).run();
+  DocxWalk walk(*read, options.pictures ? &plan.pictures : nullptr, plan.text);
+  std::vector<ChapterBuf> chapters = walk.run();
   if (plan.text.over()) return tavlen::err(too_much_text());
   if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
   PlannedDoc folder = planned(make_doc(new_id(), parent_id,
@@ -613,6 +740,15 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
   for (const auto& chapter : chapters)
     if (chapter.pictures_left_out > 0) left_out.emplace_back(chapter.title, chapter.pictures_left_out);
   folder.doc.notes = pictures_left_out_notice(left_out);
+  if (std::string notice = title_notes_notice(walk.title_notes()); !notice.empty()) {
+    if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
+    folder.doc.notes += notice;
+  }
+  if (const auto& block = walk.title_block()) {
+    plan.book = PlannedBookDetails{block->title, block->subtitle, block->author, block->date};
+    if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
+    folder.doc.notes += title_block_notice(*block);
+  }
   if (std::size_t equations = read->package.equations; equations > 0) {
     if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
     folder.doc.notes += equations == 1 ? std::string("1 equation was kept as plain text.")

@@ -123,6 +123,23 @@ std::optional<std::uint64_t> heading_level(const TiptapNode& node) {
   return level->get<std::uint64_t>();
 }
 
+// A heading that becomes a document's title leaves its note references in the text: at the start
+// of the first paragraph after it, before the next heading, or of a new paragraph right after it.
+void keep_heading_notes(std::vector<TiptapNode>& blocks, std::size_t at, EpubTitleNotes* kept) {
+  std::vector<TiptapNode> refs = take_note_refs(blocks[at].content);
+  if (refs.empty()) return;
+  if (kept) kept->emplace_back(epub_heading_text(blocks[at]).value_or(""), refs.size());
+  std::size_t paragraph = at + 1;
+  while (paragraph < blocks.size() && blocks[paragraph].type != NodeKind::Paragraph && !is_heading(blocks[paragraph]))
+    ++paragraph;
+  if (paragraph == blocks.size() || is_heading(blocks[paragraph])) {
+    paragraph = at + 1;
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(paragraph), TiptapNode::paragraph({}));
+  }
+  auto& inlines = blocks[paragraph].content;
+  inlines.insert(inlines.begin(), std::make_move_iterator(refs.begin()), std::make_move_iterator(refs.end()));
+}
+
 }  // namespace
 
 std::optional<std::string> epub_body_type(std::string_view html) {
@@ -132,7 +149,8 @@ std::optional<std::string> epub_body_type(std::string_view html) {
 }
 
 void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
-                      const std::optional<std::string>& guide_type, std::vector<EpubChap>& out) {
+                      const std::optional<std::string>& guide_type, std::vector<EpubChap>& out,
+                      EpubTitleNotes* title_notes) {
   std::optional<std::string> first_heading;
   bool has_heading = false;
   for (const auto& block : blocks) {
@@ -153,6 +171,7 @@ void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
 
   if (type && *type != "chapter") {
     std::string title = first_heading.value_or(file.title);
+    if (!blocks.empty() && is_heading(blocks.front())) keep_heading_notes(blocks, 0, title_notes);
     strip_leading_title_match(blocks, title);
     out.push_back({std::move(title), "", std::move(*type), std::move(blocks)});
     return;
@@ -171,15 +190,21 @@ void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
   if (split_level == 0) {
     std::string title = file.title;
     if (has_heading) {
-      for (auto it = blocks.begin(); it != blocks.end(); ++it) {
-        if (!is_heading(*it)) continue;
+      for (std::size_t at = 0; at < blocks.size(); ++at) {
+        if (!is_heading(blocks[at])) continue;
         if (first_heading) title = *first_heading;
-        blocks.erase(it);
+        keep_heading_notes(blocks, at, title_notes);
+        blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(at));
         break;
       }
     }
     out.push_back({std::move(title), "", "chapter", std::move(blocks)});
     return;
+  }
+
+  for (std::size_t at = blocks.size(); at-- > 0;) {
+    auto level = is_heading(blocks[at]) ? heading_level(blocks[at]) : std::nullopt;
+    if (level && *level <= split_level) keep_heading_notes(blocks, at, title_notes);
   }
 
   // Headings with nothing between them (a numeral and a title in a header, a title in two

@@ -324,6 +324,7 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
 
   std::vector<EpubChap> chapters;
   std::vector<std::pair<std::string, std::size_t>> left_out;
+  EpubTitleNotes title_notes;
   for (const auto& file : book->spine) {
     std::size_t bodies = notes.bodies.size();
     std::size_t lost = plan.pictures.left_out();
@@ -338,7 +339,8 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
     if (notes.bodies.size() > bodies && only_headings(blocks)) continue;
     auto guide = book->guide.find(file.path);
     epub_chapters_of(file, std::move(blocks),
-                     guide == book->guide.end() ? std::nullopt : std::make_optional(guide->second), chapters);
+                     guide == book->guide.end() ? std::nullopt : std::make_optional(guide->second), chapters,
+                     &title_notes);
   }
   if (members.over_budget()) return tavlen::err(kTooLarge);
   if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
@@ -359,6 +361,8 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
   std::string left_out_notes = unreadable_notice(book->unreadable);
   if (std::string pictures_notice = pictures_left_out_notice(left_out); !pictures_notice.empty())
     left_out_notes += (left_out_notes.empty() ? "" : "\n\n") + pictures_notice;
+  if (std::string notice = title_notes_notice(title_notes); !notice.empty())
+    left_out_notes += (left_out_notes.empty() ? "" : "\n\n") + notice;
   PlannedDoc folder = planned(make_doc(new_id(), parent_id, name, "", "folder", 0, "", std::move(left_out_notes)));
   folder.append = true;
   std::string folder_id = folder.doc.id;

@@ -55,13 +55,17 @@ struct EpubSpineFile {
 // after it; none without one.
 std::optional<std::string> epub_body_type(std::string_view html);
 
+// The titles whose headings held notes, and how many each: the notes stay in the text.
+using EpubTitleNotes = std::vector<std::pair<std::string, std::size_t>>;
+
 // Appends the documents of one spine file: one front- or back-matter page when the guide type,
 // the epub:type, the first heading, the file's title or question-and-answer content names a
 // type, else its chapters, split at level-1 headings when it has two or more, else at level-2
 // headings when it has two or more and no level-1 heading. Headings with nothing between them
 // form one title, which the chapter after them takes, its own heading kept at its top.
 void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
-                      const std::optional<std::string>& guide_type, std::vector<EpubChap>& out);
+                      const std::optional<std::string>& guide_type, std::vector<EpubChap>& out,
+                      EpubTitleNotes* title_notes = nullptr);
 
 // Plans the EPUB in `zip` as a new folder, named by the book's title (else "Imported {UTC
 // %Y-%m-%d %H:%M}"), appended to `parent_id`, and answers the folder's id. A picture in the

@@ -19,6 +19,7 @@
 #include "common/text.h"
 #include "import/imported_docs.h"
 #include "pictures/orphan_cleanup.h"
+#include "project/stored_style.h"
 #include "stats/document_targets.h"
 
 namespace tavlen::import {
@@ -136,9 +137,28 @@ std::unordered_set<std::string> settle_positions(ImportPlan& plan) {
   return planned;
 }
 
-Status write_records(project::Database& db, ImportPlan& plan) {
+// Fills the style's book details that are empty (white space counts as empty) from the plan's.
+Status fill_book_details(project::Database& db, const project::Services& services, const PlannedBookDetails& book) {
+  auto style = project::load_project_style(db, services);
+  if (!style) return style.take_error();
+  bool changed = false;
+  for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"title", &book.title},
+                                   {"subtitle", &book.subtitle}, {"author", &book.author},
+                                   {"year", &book.year}}) {
+    if (tavlen::is_blank(*value)) continue;
+    const Json* held = project::json_at(*style, {"book_metadata", key});
+    if (held && held->is_string() && !tavlen::is_blank(held->get_ref<const std::string&>())) continue;
+    project::json_set(*style, {"book_metadata", key}, *value);
+    changed = true;
+  }
+  return changed ? project::save_project_style_value(db, services, std::move(*style)) : Status{};
+}
+
+Status write_records(project::Database& db, const project::Services& services, ImportPlan& plan) {
   auto transaction = project::Transaction::begin(db);
   if (!transaction) return transaction.take_error();
+  if (plan.book)
+    if (Status filled = fill_book_details(db, services, *plan.book); !filled) return filled;
   auto labels = merge_list(db, annotations::ColourList::labels, plan.labels);
   if (!labels) return labels.take_error();
   auto statuses = merge_list(db, annotations::ColourList::statuses, plan.statuses);
@@ -208,7 +228,7 @@ Result<std::string> commit_import(ImportPlan& plan, const IngestTarget& target) 
     if (Status stored = write_research_file(*target.project_folder, *planned.file, written); !stored)
       return fail(stored.take_error());
   }
-  if (Status stored = write_records(target.db, plan); !stored) return fail(stored.take_error());
+  if (Status stored = write_records(target.db, target.services, plan); !stored) return fail(stored.take_error());
   return plan.answer;
 }
 

@@ -79,8 +79,18 @@ PlannedDoc plan_research_bytes(std::string name, std::string_view extension, std
 PlannedDoc plan_webpage(std::string name, std::string html, std::optional<std::string> source_url,
                         const std::string& parent_id, std::string id = {});
 
+// The book's details an imported file names (a title block, say): each fills the book's own
+// where that is empty; an empty one fills nothing.
+struct PlannedBookDetails {
+  std::string title;
+  std::string subtitle;
+  std::string author;
+  std::string year;  // free text, as the book's year is
+};
+
 // What one import adds, in the order it is stored: parents before their children.
 struct ImportPlan {
+  std::optional<PlannedBookDetails> book;
   std::vector<PlannedDoc> documents;
   std::vector<PlannedLabel> labels;
   std::vector<PlannedLabel> statuses;

@@ -1,7 +1,9 @@
 // Imported documents: records, typing by title and content clean-up.
 #include "import/imported_docs.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "common/clock.h"
 #include "common/ids.h"
@@ -160,6 +162,38 @@ std::string_view canonical_node_type(std::string_view keyword) {
   if (k == "conversation") return "conversation";
   if (k == "alignmentblock") return "insetBlock";
   return "paragraph";
+}
+
+std::vector<TiptapNode> take_note_refs(std::vector<TiptapNode>& inlines) {
+  std::vector<TiptapNode> refs;
+  auto kept = std::stable_partition(inlines.begin(), inlines.end(),
+                                    [](const TiptapNode& node) { return node.type != NodeKind::FootnoteRef; });
+  std::move(kept, inlines.end(), std::back_inserter(refs));
+  inlines.erase(kept, inlines.end());
+  return refs;
+}
+
+void place_title_notes(std::vector<TiptapNode>& content, std::vector<TiptapNode> refs) {
+  if (refs.empty()) return;
+  auto first = std::find_if(content.begin(), content.end(),
+                            [](const TiptapNode& node) { return node.type == NodeKind::Paragraph; });
+  if (first == content.end()) first = content.insert(content.begin(), TiptapNode::paragraph({}));
+  first->content.insert(first->content.begin(), std::make_move_iterator(refs.begin()), std::make_move_iterator(refs.end()));
+}
+
+std::string title_notes_notice(const std::vector<std::pair<std::string, std::size_t>>& titles) {
+  constexpr std::size_t kNamed = 20;
+  std::size_t total = 0;
+  std::string named;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    total += titles[i].second;
+    if (i < kNamed) named += (i ? ", " : "") + std::string("\u201C") + titles[i].first + "\u201D";
+  }
+  if (total == 0) return {};
+  if (titles.size() > kNamed) named += " and " + std::to_string(titles.size() - kNamed) + " more";
+  return (total == 1 ? std::string("1 note on a title was kept at the start of its document's first paragraph, in ")
+                     : std::to_string(total) + " notes on titles were kept at the start of their documents' first paragraphs, in ") +
+         named + ".";
 }
 
 }  // namespace tavlen::import

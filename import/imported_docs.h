@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "binder/document_record.h"
@@ -42,6 +43,18 @@ void downgrade_headings(std::vector<TiptapNode>& nodes);
 // Makes the inline nodes of a caption the caption of a picture: its plain text, and the caption as
 // a document too when it holds more than plain text (emphasis, a note). Line breaks read as spaces.
 void set_picture_caption(TiptapNode& picture, std::vector<TiptapNode> inlines);
+
+// The note references among a heading's inline nodes, taken out in their order: a document's
+// title is plain text, and its notes are kept in its text instead (`place_title_notes`).
+std::vector<TiptapNode> take_note_refs(std::vector<TiptapNode>& inlines);
+
+// Puts the notes of a document's title at the start of its first top-level paragraph, or of a new
+// paragraph before everything when it has none.
+void place_title_notes(std::vector<TiptapNode>& content, std::vector<TiptapNode> refs);
+
+// What an import's notes say of the notes on titles it kept so: how many, and the titles (the
+// first 20); empty when there are none.
+std::string title_notes_notice(const std::vector<std::pair<std::string, std::size_t>>& titles);
 
 // The node type of a typed-marker keyword ("Verse" -> "verseBlock"), case ignored, nothing
 // trimmed; "paragraph" for anything else.

@@ -41,6 +41,7 @@ struct MdReshaped {
   std::size_t unmatched_notes = 0;  // footnote references without a note, left out
   std::size_t pictures_left_out = 0;  // picture files found that could not be read or converted
   std::size_t pictures_missing = 0;   // pictures whose file is not in the imported folder
+  std::size_t title_notes = 0;        // notes on a document's title, kept in its first paragraph
 };
 
 // The context of converting one Markdown text.

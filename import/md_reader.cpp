@@ -70,7 +70,7 @@ struct ReshapedFiles {
 
   void add(const fs::path& file, const MdReshaped& counts) {
     if (!counts.table_rows && !counts.html && !counts.unmatched_notes && !counts.pictures_left_out &&
-        !counts.pictures_missing)
+        !counts.pictures_missing && !counts.title_notes)
       return;
     std::error_code ec;
     fs::path inside = fs::relative(file, root, ec);
@@ -95,6 +95,8 @@ struct ReshapedFiles {
          " pictures could not be read and were left out"},
         {&MdReshaped::pictures_missing, "1 picture was not found in the imported folder and was left out",
          " pictures were not found in the imported folder and were left out"},
+        {&MdReshaped::title_notes, "1 note on a title was kept at the start of its document's first paragraph",
+         " notes on titles were kept at the start of their documents' first paragraphs"},
     };
     constexpr std::size_t kNamed = 20;
     std::string out;
@@ -187,19 +189,22 @@ struct ManuscriptWalk {
       refusal = too_much_text(file);
       return {};
     }
-    reshaped.add(file, ctx.reshaped);
     bool titled = false;
+    // The notes of each section's title, kept at the start of its first paragraph.
+    std::vector<std::vector<TiptapNode>> title_notes(1);
     for (auto& node : doc.content) {
       if (node.type == NodeKind::Heading && node.heading_level() == 1) {
         std::string heading = md_plain_text(node.content);
         if (!heading.empty()) {
           if (sections.back().nodes.empty() && !titled) {
             sections.back().title = std::move(heading);
+            title_notes.back() = take_note_refs(node.content);
             titled = true;
             continue;
           }
           if (split) {
             sections.push_back({std::move(heading), {}});
+            title_notes.push_back(take_note_refs(node.content));
             titled = true;
             continue;
           }
@@ -207,6 +212,11 @@ struct ManuscriptWalk {
       }
       sections.back().nodes.push_back(std::move(node));
     }
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      ctx.reshaped.title_notes += title_notes[i].size();
+      place_title_notes(sections[i].nodes, std::move(title_notes[i]));
+    }
+    reshaped.add(file, ctx.reshaped);
     return sections;
   }
 

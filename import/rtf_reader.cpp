@@ -211,6 +211,15 @@ struct OpenNote {
   std::vector<std::vector<TiptapNode>> paragraphs;
 };
 
+// A comment whose words are being read: its id in the marks, its text, the key it has in the
+// text's comments, and whether a run carries its mark yet.
+struct RtfOpenComment {
+  std::string id;
+  std::string text;
+  std::string key;
+  bool marked = false;
+};
+
 // A list numbering being read: the depth of its group and where its runs begin in the paragraph.
 struct OpenNumbering {
   std::int64_t depth = 0;
@@ -233,6 +242,11 @@ class Reader {
     flush();
     if (numbering_) end_numbering();
     if (note_) end_note();
+    // A comment still open at the end covers the words up to it.
+    while (!open_.empty()) {
+      close_comment(std::move(open_.back()));
+      open_.pop_back();
+    }
     push_paragraph();
     return {std::move(paragraphs_), std::move(list_items_), std::move(closed_)};
   }
@@ -302,7 +316,11 @@ class Reader {
   void flush() {
     if (pending_.empty()) return;
     std::vector<std::string> open;
-    if (!open_.empty()) open.push_back(open_.back().first);
+    auto marked = std::find_if(open_.rbegin(), open_.rend(), [](const RtfOpenComment& comment) { return !comment.text.empty(); });
+    if (marked != open_.rend()) {
+      open.push_back(marked->id);
+      marked->marked = true;
+    }
     paragraph_.push_back(TiptapNode::text_with_marks(utf8_of(pending_), build_marks(format_, annotation_, open)));
     pending_.clear();
   }
@@ -401,10 +419,14 @@ class Reader {
     char32_t ch = c_[i_];
     switch (ch) {
       case '\n':
-      case '\r': ++i_; return;
+      case '\r':
+        if (group_start_ == i_) ++group_start_;  // line ends are no characters: the group still starts here
+        ++i_;
+        return;
       case '{':
         ++i_;
         open_group();
+        group_start_ = i_;
         return;
       case '}': {
         ++i_;
@@ -454,7 +476,11 @@ class Reader {
       case '~': text(0x00A0); return;
       case '_': text(0x2011); return;
       case '\'': hex_bytes(); return;
-      case '*': destination(); return;
+      case '*':
+        // Only a group's first word marks it as a destination a reader may skip; elsewhere "\*" says
+        // nothing, and what follows it is read as usual.
+        if (word_start_ == group_start_) destination();
+        return;
       default: return;
     }
   }
@@ -520,17 +546,29 @@ class Reader {
     std::size_t to = text.find_first_of("\" \t", from);
     std::string key = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
     if (key.empty()) return;
-    std::string comment_text;
+    // The instruction's group is the field's child: the comment ends with the field.
+    field_comments_.push_back({depth_ - 1, open_comment(key)});
+  }
+
+  // --- Comments: one is anchored where it marks words; one of no text, or of a key no comment
+  // has, marks none, and one that marked no words is left to the importer as a comment on the
+  // whole text.
+
+  std::string open_comment(const std::string& key) {
+    RtfOpenComment comment{new_id(), {}, key};
     if (comments_) {
       auto found = comments_->texts.find(key);
-      if (found != comments_->texts.end()) comment_text = found->second;
-      comments_->anchored_keys.insert(key);
+      if (found != comments_->texts.end()) comment.text = found->second;
     }
     flush();
-    std::string id = new_id();
-    open_.emplace_back(id, std::move(comment_text));
-    // The instruction's group is the field's child: the comment ends with the field.
-    field_comments_.push_back({depth_ - 1, std::move(id)});
+    open_.push_back(comment);
+    return comment.id;
+  }
+
+  void close_comment(RtfOpenComment comment) {
+    if (comment.text.empty() || !comment.marked) return;
+    if (comments_) comments_->anchored_keys.insert(comment.key);
+    closed_.emplace_back(std::move(comment.id), std::move(comment.text));
   }
 
   void end_field_comments() {
@@ -538,11 +576,11 @@ class Reader {
       flush();
       const std::string id = std::move(field_comments_.back().second);
       field_comments_.pop_back();
-      auto open = std::find_if(open_.begin(), open_.end(), [&](const auto& comment) { return comment.first == id; });
+      auto open = std::find_if(open_.begin(), open_.end(), [&](const RtfOpenComment& comment) { return comment.id == id; });
       if (open == open_.end()) continue;
-      auto closed = std::move(*open);
+      RtfOpenComment closed = std::move(*open);
       open_.erase(open);
-      if (!closed.second.empty()) closed_.push_back(std::move(closed));
+      close_comment(std::move(closed));
     }
   }
 
@@ -561,6 +599,7 @@ class Reader {
     // The characters that stand in for it, for readers that know no "\u" ("\uc" says how many); an
     // escaped byte counts as one, and a brace or another control word ends them.
     for (std::int32_t left = format_.fallback; left > 0; --left) {
+      skip_line_ends();
       if (i_ + 3 < c_.size() && c_[i_] == '\\' && c_[i_ + 1] == '\'' && hex_value(c_[i_ + 2]) >= 0 &&
           hex_value(c_[i_ + 3]) >= 0)
         i_ += 4;
@@ -569,7 +608,16 @@ class Reader {
       else
         break;
     }
-    if (code >= 0xD800 && code <= 0xDBFF) after_high_ = i_;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      skip_line_ends();
+      after_high_ = i_;
+    }
+  }
+
+  // Line ends are no characters of the text, also between a "\u" and the characters standing in for
+  // it: a writer that wraps its lines puts them anywhere.
+  void skip_line_ends() {
+    while (i_ < c_.size() && (c_[i_] == '\r' || c_[i_] == '\n')) ++i_;
   }
 
   std::string key_after() {
@@ -661,21 +709,14 @@ class Reader {
     } else if (named(name, "bkmkstart")) {
       std::string key = w.param ? std::to_string(*w.param) : key_after();
       if (key.empty()) return;
-      std::string text;
-      if (comments_) {
-        auto found = comments_->texts.find(key);
-        if (found != comments_->texts.end()) text = found->second;
-        comments_->anchored_keys.insert(key);
-      }
-      flush();
-      open_.emplace_back(new_id(), std::move(text));
+      open_comment(key);
     } else if (named(name, "bkmkend")) {
       flush();
       if (!w.param) key_after();
       if (open_.empty()) return;
-      auto closed = std::move(open_.back());
+      RtfOpenComment closed = std::move(open_.back());
       open_.pop_back();
-      if (!closed.second.empty()) closed_.push_back(std::move(closed));
+      close_comment(std::move(closed));
     } else if (named(name, "fldinst")) {
       field_instruction();
     } else if (named(name, "footnote")) {
@@ -702,8 +743,8 @@ class Reader {
   bool skipping_ = false;
   std::int64_t skip_depth_ = 0;
   bool annotation_ = false;
-  std::vector<std::pair<std::string, std::string>> open_;    // open comments, innermost last
-  std::vector<std::pair<std::string, std::string>> closed_;  // closed comments with a text
+  std::vector<RtfOpenComment> open_;                            // innermost last
+  std::vector<std::pair<std::string, std::string>> closed_;  // (id, text) of the anchored comments
   std::vector<std::pair<std::int64_t, std::string>> field_comments_;  // (field's depth, comment id)
   std::unordered_map<std::uint32_t, std::string> styles_;
   std::unordered_set<std::uint32_t> annotation_styles_;
@@ -716,6 +757,7 @@ class Reader {
   std::size_t word_start_ = 0;   // where the control word read last began
   char32_t high_surrogate_ = 0;  // the first half of a pair, waiting for its second
   std::size_t after_high_ = 0;   // where the second half's word must begin
+  std::size_t group_start_ = SIZE_MAX;  // where the text of the group opened last begins
 };
 
 }  // namespace
@@ -728,14 +770,22 @@ RtfParseResult rtf_to_inline_paragraphs(std::string_view rtf, RtfPictures* pictu
 std::string rtf_to_plain_text(std::string_view rtf) {
   RtfParseResult result = rtf_to_inline_paragraphs(rtf, nullptr, nullptr);
   std::string out;
-  for (const auto& paragraph : result.paragraphs) {
-    std::string text;
-    for (const auto& node : paragraph)
-      if (node.text) text += *node.text;
-    std::string_view trimmed = tavlen::trim_white_space(text);
-    if (trimmed.empty()) continue;
+  auto add_line = [&](const std::string& line) {
+    std::string_view trimmed = tavlen::trim_white_space(line);
+    if (trimmed.empty()) return;
     if (!out.empty()) out += '\n';
     out += trimmed;
+  };
+  for (const auto& paragraph : result.paragraphs) {
+    std::string line;
+    for (const auto& node : paragraph) {
+      if (node.text) line += *node.text;
+      if (node.type == NodeKind::HardBreak) {
+        add_line(line);
+        line.clear();
+      }
+    }
+    add_line(line);
   }
   return out;
 }

@@ -44,7 +44,7 @@ struct RtfCommentContext {
       : texts(comment_texts) {}
 
   const std::unordered_map<std::string, std::string>& texts;  // comment key -> comment text
-  std::unordered_set<std::string> anchored_keys;              // every key a bookmark anchored
+  std::unordered_set<std::string> anchored_keys;              // every key whose comment marks words
   std::vector<std::pair<std::string, std::string>> anchored;  // (comment id, text), closing order
 };
 
@@ -65,13 +65,15 @@ struct RtfParseResult {
 };
 
 // Reads RTF bytes (UTF-8, invalid sequences replaced) into paragraphs, one more than the
-// paragraph ends read; a table row is one paragraph, its cells apart by tabs. Never fails: what cannot be read is left out. Without `pictures` no
-// picture is stored; without `comments` bookmarks mark runs with comments of no text.
+// paragraph ends read; a table row is one paragraph, its cells apart by tabs. Never fails: what
+// cannot be read is left out. Without `pictures` no picture is stored. A bookmark or field whose
+// comment has no text (none in `comments`, or no `comments`) marks no run: a mark whose comment
+// is nowhere could never be resolved from the text.
 RtfParseResult rtf_to_inline_paragraphs(std::string_view rtf, RtfPictures* pictures,
                                         RtfCommentContext* comments);
 
-// The paragraphs' texts, each trimmed, the empty ones left out, joined with "\n"; no pictures
-// are stored.
+// The lines of the paragraphs' texts (a hard break ends one too), each trimmed, the empty ones
+// left out, joined with "\n"; no pictures are stored.
 std::string rtf_to_plain_text(std::string_view rtf);
 
 // The picture of a "\pict" group whose control word ended just before `start` (the group at

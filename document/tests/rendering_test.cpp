@@ -79,7 +79,7 @@ TEST(Rendering, EveryBlockInMarkdownAndPlainText) {
       {"unknown block", R"({"type":"codeBlock","content":[{"type":"text","text":"  code  "}]})", "code", "code"},
       {"hard break", para(R"({"type":"text","text":"one"},{"type":"hardBreak"},{"type":"text","text":"two"})"),
        "one  \ntwo", "onetwo"},
-      {"punctuation is not escaped", para(R"({"type":"text","text":"*a* #b [c]"})"), "*a* #b [c]", "*a* #b [c]"},
+      {"markup characters are escaped", para(R"({"type":"text","text":"*a* #b [c]"})"), "\\*a\\* #b \\[c\\]", "*a* #b [c]"},
       {"trailing and leading white space", para(R"({"type":"text","text":"  x \u00a0"})"), "  x", "  x"},
       {"footnote outside a collection writes nothing", para(R"({"type":"text","text":"a"},)" + note("n")), "a", "a"},
   };
@@ -88,6 +88,48 @@ TEST(Rendering, EveryBlockInMarkdownAndPlainText) {
     EXPECT_EQ(to_markdown(doc), c.markdown) << c.name;
     EXPECT_EQ(to_plain_text(doc), c.plain) << c.name;
   }
+}
+
+// What a CommonMark reader would take as markup gets a backslash, so that the text reads back as
+// written; what is markup only where a line starts is escaped only there.
+TEST(Rendering, MarkdownEscapesWhatReadsAsMarkup) {
+  struct Case {
+    std::string text, markdown;
+  } cases[] = {
+      {"<grin> and Vec<T>", "\\<grin> and Vec\\<T>"},
+      {"[x](y) and ![p](q)", "\\[x\\](y) and !\\[p\\](q)"},
+      {"# Not a heading", "\\# Not a heading"},
+      {"1986. A good year", "1986\\. A good year"},
+      {"3) three, 4.5 and 12.", "3\\) three, 4.5 and 12."},
+      {"- + = > at the start", "\\- + = > at the start"},
+      {"> quoted?", "\\> quoted?"},
+      {"a_b*c`d~e|f^g\\h", "a\\_b\\*c\\`d\\~e\\|f\\^g\\\\h"},
+      {"&amp; stays, & too, &#38; stays", "\\&amp; stays, & too, \\&#38; stays"},
+      {"        code?", "code?"},
+      {"  two spaces", "  two spaces"},
+      {"\tTabbed", "Tabbed"},
+      {"***", "\\*\\*\\*"},
+  };
+  for (const auto& c : cases) {
+    tavlen::Json text = {{"type", "text"}, {"text", c.text}};
+    EXPECT_EQ(to_markdown(doc_of(para(text.dump()))), c.markdown) << c.text;
+  }
+  // A line after a hard break, a list item's text and a heading's end are where markup begins.
+  EXPECT_EQ(to_markdown(doc_of(para(R"({"type":"text","text":"one"},{"type":"hardBreak"},{"type":"text","text":"# two"})"))),
+            "one  \n\\# two");
+  EXPECT_EQ(to_markdown(doc_of(R"({"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"1986. Spring"}]}]}]})")),
+            "- 1986\\. Spring");
+  EXPECT_EQ(to_markdown(doc_of(R"({"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"Learn C #"}]})")),
+            "## Learn C \\#");
+  // Italics inside a word take "*", which opens there where "_" does not; a link's address is
+  // kept whole whatever it holds.
+  EXPECT_EQ(to_markdown(doc_of(para(R"({"type":"text","text":"un"},{"type":"text","text":"believ","marks":[{"type":"italic"}]},{"type":"text","text":"able "},{"type":"text","text":"word","marks":[{"type":"italic"}]})"))),
+            "un*believ*able _word_");
+  EXPECT_EQ(to_markdown(doc_of(para(R"j({"type":"text","text":"see","marks":[{"type":"link","attrs":{"href":"https://example.com/a b_(c)"}}]})j"))),
+            "[see](https://example.com/a%20b_\\(c\\))");
+  // Emphasis leaves the spaces at a run's ends outside its markers, which would open nothing.
+  EXPECT_EQ(to_markdown(doc_of(para(R"({"type":"text","text":"a "},{"type":"text","text":" bold ","marks":[{"type":"bold"}]},{"type":"text","text":"b"})"))),
+            "a  **bold** b");
 }
 
 TEST(Rendering, MarksInMarkdown) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -317,6 +319,98 @@ TEST(ProjectExport, AChapterWithTextAndScenesComesBackOnceInOrder) {
   EXPECT_EQ(tree, (std::vector<std::string>{"Chapter One (chapter) Its own opening words.", "  Scene A (scene) Alpha walks.",
                                             "  Scene B (scene) Beta runs.", "Part Two: The Salt Road (chapter) ",
                                             "  Chapter Two (scene) Second chapter."}));
+}
+
+// The words of every paragraph of a stored body, in order.
+std::vector<std::string> paragraph_texts(const std::string& content) {
+  std::vector<std::string> out;
+  if (content.empty()) return out;
+  std::function<void(const Json&, std::string&)> gather = [&](const Json& node, std::string& into) {
+    if (node.contains("text")) into += node["text"].get<std::string>();
+    for (const Json& child : node.value("content", Json::array())) gather(child, into);
+  };
+  const Json body = Json::parse(content);
+  for (const Json& block : body["content"]) {
+    std::string words;
+    gather(block, words);
+    out.push_back(words);
+  }
+  return out;
+}
+
+// Text that Markdown would read as markup (angle brackets, brackets, a "#" or a number and a full
+// stop at a line's start, emphasis characters, a character reference) comes back as the author
+// wrote it, through both Markdown exports: read again by the program's own import and by pandoc.
+TEST(ProjectExport, MarkdownReadsBackAsTheAuthorsWords) {
+  std::vector<std::string> words = {
+      "He grinned <grin> and wrote Vec<T> twice.",
+      "[x](y) is no link.",
+      "# Not a heading",
+      "1986. The year it rained.",
+      "- not an item",
+      "2*3*4 and snake_case_name and ~tilde~ and a|b",
+      "&amp; is how one writes an ampersand",
+      "Back\\slash and `tick` and <!-- no comment -->",
+  };
+  const std::string title = "Vec<T> & [friends] #";
+  Cmd cmd;
+  Json created = cmd.ok("create_project", {{"name", "Escapes"}, {"parentDir", cmd.books}});
+  cmd.ok("set_project_title", {{"title", "Escapes"}});
+  for (const Json& seeded : cmd.ok("get_all_documents"))
+    if (seeded["parent_id"] == created["draftId"]) cmd.ok("trash_document", {{"id", seeded["id"]}});
+  std::string blocks;
+  for (const auto& paragraph : words) blocks += (blocks.empty() ? "" : ",") + para(text(paragraph));
+  // Marks whose markers a reader would show as they stand: italics inside a word, a link's
+  // address with a space and parentheses, a bold run with a space at its start.
+  const Json link = {{"type", "text"}, {"text", "see"}, {"marks", {{{"type", "link"}, {"attrs", {{"href", "https://example.com/a b_(c)"}}}}}}};
+  blocks += "," + para(text("un") + "," + text("believ", {"italic"}) + "," + text("able, ") + "," + link.dump() + "," +
+                       text(" and") + "," + text(" spaced", {"bold"}) + "," + text(" end"));
+  words.push_back("unbelievable, see and spaced end");
+  Json chapter = cmd.ok("create_document", {{"parentId", created["draftId"]}, {"name", title}, {"docType", "chapter"}, {"position", 0}});
+  cmd.ok("update_document_content", {{"id", chapter["id"]}, {"content", doc(blocks)}});
+
+  // The roads out: the project as a folder, and the Draft as one file (in a folder of its own).
+  const fs::path single = cmd.root / "single";
+  fs::create_directories(single);
+  cmd.ok("export_plain", {{"format", "markdown"}, {"outputPath", single / "Escapes.md"}});
+  Json summary = cmd.ok("export_project_markdown", {{"destDir", cmd.root / "exports"}});
+  const fs::path chapter_file = fs::path(summary["folder"].get<std::string>()) / "Draft";
+  fs::path written;
+  for (const auto& entry : fs::directory_iterator(chapter_file)) written = entry.path();
+  ASSERT_EQ(written.extension(), ".md") << written;
+
+  const bool pandoc = std::system("command -v pandoc >/dev/null 2>&1") == 0;
+  for (const fs::path& file : {written, single / "Escapes.md"}) {
+    SCOPED_TRACE(file.string());
+    if (!pandoc) continue;
+    const std::string plain_file = (cmd.root / "plain.txt").string();
+    ASSERT_EQ(std::system(("pandoc -f gfm -t plain --wrap=none '" + file.string() + "' -o '" + plain_file + "'").c_str()), 0);
+    std::vector<std::string> lines;
+    std::string all = read(plain_file), line;
+    for (char c : all + "\n") {
+      if (c != '\n') line += c;
+      else if (!line.empty()) lines.push_back(std::exchange(line, std::string()));
+    }
+    std::vector<std::string> expected = {title};
+    expected.insert(expected.end(), words.begin(), words.end());
+    EXPECT_EQ(lines, expected) << read(file);
+  }
+
+  for (const fs::path folder : {summary["folder"].get<std::string>(), single.string()}) {
+    SCOPED_TRACE(folder.string());
+    std::string id = cmd.ok("import_markdown_manuscript", {{"path", folder}});
+    Json back;
+    std::function<void(const Json&)> find = [&](const Json& parent) {
+      for (const Json& d : cmd.ok("get_all_documents")) {
+        if (d["parent_id"] != parent) continue;
+        if (d["name"] == title) back = d;
+        find(d["id"]);
+      }
+    };
+    find(id);
+    ASSERT_TRUE(back.is_object()) << cmd.ok("get_all_documents").dump(1);
+    EXPECT_EQ(paragraph_texts(back["content"]), words);
+  }
 }
 
 TEST(ProjectExport, SafeNames) {

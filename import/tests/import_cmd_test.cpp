@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -363,6 +364,157 @@ std::vector<std::string> imported_blocks(Session& cmd, const fs::path& file, std
     }
   }
   return blocks;
+}
+
+// A title block (the Title, Subtitle, Author and Date styles before the first chapter, as pandoc and
+// Word's templates write it) fills the book's details that are empty and makes no chapter; a
+// document that sets every chapter's title in the Title style keeps them as chapters.
+TEST(ImportManuscript, ATitleBlockFillsTheBooksDetails) {
+  using docx_fixture::kW;
+  // Word's own form: the Author style known by its name only, as a template names it.
+  const std::string styles = std::string("<w:styles xmlns:w=\"") + kW + "\">" +
+                             "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/></w:style>"
+                             "<w:style w:type=\"paragraph\" w:styleId=\"a7\"><w:name w:val=\"Author\"/></w:style>"
+                             "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style>"
+                             "</w:styles>";
+  auto word = [&](const std::string& body) {
+    return docx_fixture::package(body, docx_fixture::relationship("rIdS", "styles", "styles.xml"), {{"word/styles.xml", styles}});
+  };
+  struct Case {
+    std::string name;
+    std::function<std::string(const docx_fixture::Folder&)> file;
+    std::string author_before;  // the book's author before the import; its title is empty
+    std::vector<std::string> documents;
+    std::string last_words;  // words of the last document
+    std::vector<std::string> details;  // title, subtitle, author and year after it
+  };
+  const std::vector<Case> cases = {
+      {"pandoc",
+       [](const docx_fixture::Folder& work) {
+         return docx_fixture::pandoc_docx(work, "---\ntitle: Frankenstein\nsubtitle: The Modern Prometheus\nauthor: Mary Shelley\ndate: 1818\n---\n\n"
+                                                "# Letter 1\n\nYou will rejoice.\n\n# Chapter 1\n\nI am by birth a Genevese.\n");
+       },
+       "",
+       {"Letter 1", "Chapter 1"},
+       "Genevese",
+       {"Frankenstein", "The Modern Prometheus", "Mary Shelley", "1818"}},
+      {"Word, the author kept",
+       [&](const docx_fixture::Folder&) {
+         return word("<w:p/>" + styled("Frankenstein", "Title") + styled("Mary Shelley", "a7") +
+                     styled("Chapter 1", "Heading1") + docx_fixture::para("I am by birth a Genevese."));
+       },
+       "Ann Author",
+       {"Chapter 1"},
+       "Genevese",
+       {"Frankenstein", "", "Ann Author", ""}},
+      {"no chapter after it",
+       [&](const docx_fixture::Folder&) { return word(styled("Frankenstein", "Title") + docx_fixture::para("It was a dreary night.")); },
+       "",
+       {"Frankenstein"},
+       "dreary night",
+       {"Frankenstein", "", "", ""}},
+      // A title with a note is read as a chapter's, so that its note has a place.
+      {"a title with a note",
+       [](const docx_fixture::Folder& work) {
+         return docx_fixture::pandoc_docx(work, "::: {custom-style=\"Title\"}\nFrankenstein[^1]\n:::\n\nIt was a dreary night.\n\n"
+                                                "[^1]: First published in 1818.\n");
+       },
+       "",
+       {"Frankenstein"},
+       "dreary night",
+       {"", "", "", ""}},
+      {"every chapter in the Title style",
+       [&](const docx_fixture::Folder&) {
+         return word(styled("One", "Title") + docx_fixture::para("First.") + styled("Two", "Title") + docx_fixture::para("Second."));
+       },
+       "",
+       {"One", "Two"},
+       "Second",
+       {"", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session cmd;
+    cmd.create_book();
+    Json style = cmd.ok("get_project_style");
+    style["book_metadata"]["title"] = "";
+    style["book_metadata"]["author"] = c.author_before;
+    cmd.ok("save_project_style", {{"config", style}});
+    docx_fixture::Folder work;
+    docx_fixture::write_file(work / "book.docx", c.file(work));
+    Json answer = cmd.call("import_manuscript", {{"path", (work / "book.docx").string()}});
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    Book book = read_book(cmd, answer["ok"].get<std::string>());
+    std::vector<std::string> names;
+    for (const auto& d : book.children(book.folder_id)) names.push_back(d["name"]);
+    EXPECT_EQ(names, c.documents);
+    EXPECT_NE(book.text_of(c.documents.back()).find(c.last_words), std::string::npos);
+    if (c.name == "a title with a note") {
+      EXPECT_NE(book.by_name["Frankenstein"]["content"].get<std::string>().find("First published in 1818."), std::string::npos);
+    }
+    const Json details = cmd.ok("get_project_style")["book_metadata"];
+    EXPECT_EQ((std::vector<std::string>{details["title"], details["subtitle"], details["author"], details["year"]}), c.details);
+    // The import's notes say where the title block went.
+    std::string notes;
+    for (const auto& d : book.docs)
+      if (d["id"] == book.folder_id) notes = d["notes"];
+    EXPECT_EQ(notes.find("title block") != std::string::npos, !c.details[0].empty()) << notes;
+  }
+}
+
+// A note on a chapter's title (or a scene's) stays in the text, at the start of the document's
+// first paragraph, through the Markdown, Word and EPUB importers alike, and the import's notes say
+// so; the documents are named by the titles' words alone.
+TEST(ImportManuscript, ANoteOnATitleStaysInTheText) {
+  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) GTEST_SKIP() << "pandoc writes the Word and EPUB files";
+  const std::string markdown =
+      "# Header[^fourth]\n\nFirst words.\n\n## Sub[^sub]\n\nSub words.\n\n# Second\n\nMore words.\n\n"
+      "[^fourth]: The fourth note.\n[^sub]: The sub note.\n";
+  struct Case {
+    std::string name;
+    std::string command;  // the import dialog's call
+    std::string make;     // the pandoc output, or empty for the Markdown folder itself
+    std::map<std::string, std::string> first_notes;  // document -> the note that opens its first paragraph
+  };
+  const std::vector<Case> cases = {
+      // A Markdown file splits at its level-1 headings; the second level stays a subheading.
+      {"Markdown", "import_markdown_manuscript", "", {{"Header", "The fourth note."}}},
+      {"Word", "import_manuscript", "book.docx", {{"Header", "The fourth note."}, {"Sub", "The sub note."}}},
+      {"EPUB", "import_manuscript", "book.epub", {{"Header", "The fourth note."}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session cmd;
+    cmd.create_book();
+    docx_fixture::Folder work;
+    fs::create_directories(work / "manuscript");
+    docx_fixture::write_file(work / "manuscript" / "book.md", markdown);
+    fs::path source = work / "manuscript";
+    if (!c.make.empty()) {
+      source = work / c.make;
+      ASSERT_TRUE(docx_fixture::run("cd '" + work.path.string() + "' && pandoc -s --metadata title=Book manuscript/book.md -o " + c.make));
+    }
+    Json answer = cmd.call(c.command, {{"path", source.string()}});
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    Book book = read_book(cmd, answer["ok"].get<std::string>());
+    for (const auto& [title, note] : c.first_notes) {
+      ASSERT_TRUE(book.by_name.count(title)) << book.docs.dump(1);
+      const Json body = Json::parse(book.by_name[title]["content"].get<std::string>());
+      const Json* first = nullptr;
+      for (const auto& block : body["content"])
+        if (!first && block["type"] == "paragraph") first = &block;
+      ASSERT_NE(first, nullptr) << body.dump();
+      const Json& ref = (*first)["content"][0];
+      EXPECT_EQ(ref["type"], "footnoteRef") << title << ": " << body.dump();
+      if (ref["type"] != "footnoteRef") continue;
+      EXPECT_NE(ref["attrs"]["noteContent"].get<std::string>().find(note), std::string::npos) << ref.dump();
+    }
+    EXPECT_NE(book.text_of("Header").find("First words."), std::string::npos);
+    std::string notes;
+    for (const auto& d : book.docs)
+      if (d["id"] == book.folder_id) notes = d["notes"];
+    EXPECT_NE(notes.find("kept at the start of"), std::string::npos) << notes;
+  }
 }
 
 TEST(ImportManuscript, PicturesKeepTheirPlaceAndTheirCaptions) {

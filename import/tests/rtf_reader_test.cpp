@@ -48,6 +48,12 @@ TEST(RtfReader, RunsMarksAndCharacters) {
       {"a\\'zzb\\'4", "[[" + run("ab4") + "]]"},
       {"\\u8220\\'93x \\u8220?y \\u8220\\u8221", "[[" + run("\u201Cx \u201Cy \u201C\u201D") + "]]"},
       {"\\u-10179?a \\u-10179?\\u-8704?", "[[" + run("a \U0001F600") + "]]"},
+      // Line ends are no characters, also between a "\u" and its stand-in or between two halves.
+      {"\\u8220 \r\n\\'93We\\u8221\n?", "[[" + run("\u201CWe\u201D") + "]]"},
+      {"\\u-10240\\'3f\r\n\\u-8400\\'3f \\u-10179\r\n?\\u-8704 ?", "[[" + run("\U00010330 \U0001F600") + "]]"},
+      // "\*" marks a destination only as its group's first word; elsewhere it is passed over.
+      {"{\\loch\\f2\\*\\cs7\\cf0 The fox}{\r\n\\*\\unknowndest gone}{\\*\\unknowndest gone}",
+       "[[" + run("The fox") + "]]"},
       {"{\\*\\generator Writer;}{\\fonttbl{\\f0 Times;}}{\\colortbl;\\red0;}{\\unknownword kept}",
        "[[" + run("kept") + "]]"},
       {"\\~\\_\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\tab\\-\\:x",
@@ -193,8 +199,10 @@ TEST(RtfReader, BookmarksOpenAndCloseComments) {
   const Case cases[] = {
       {"a\\bkmkstart k word\\bkmkend k b", 1, {"k"}},
       {"\\bkmkstart7 x\\bkmkend7 ", 1, {"7"}},
-      {"\\bkmkstart none word\\bkmkend none", 0, {"none"}},
-      {"\\bkmkstart k word", 0, {"k"}},
+      // A key no comment has marks nothing; a comment still open at the end covers the words to it.
+      {"\\bkmkstart none word\\bkmkend none", 0, {}},
+      {"\\bkmkstart k word", 1, {"k"}},
+      {"\\bkmkstart k\\bkmkend k word", 0, {}},
       {"{\\*\\bkmkstart k}word", 0, {}},
   };
   for (const auto& c : cases) {
@@ -227,7 +235,7 @@ TEST(RtfReader, FieldsAnchorComments) {
   const Case cases[] = {
       {R"(a {\field{\*\fldinst HYPERLINK "scrivcmt://K-1"}{\fldrslt word}} b)", "a word b", "word", 1},
       {R"(a {\field{\*\fldinst{\f0 HYPERLINK "scrivcmt://K-1" }}{\fldrslt{\b word}}} b)", "a word b", "word", 1},
-      {R"({\field{\fldinst HYPERLINK "scrivcmt://none"}{\fldrslt x}}y)", "xy", "x", 0},
+      {R"({\field{\fldinst HYPERLINK "scrivcmt://none"}{\fldrslt x}}y)", "xy", "", 0},
       {R"({\field{\fldinst HYPERLINK "https://example.com/{}"}{\fldrslt site}} z)", "site z", "", 0},
       {R"({\field{\*\fldinst HYPERLINK "scrivcmt://K-1")", "", "", 0},
   };
@@ -294,6 +302,8 @@ TEST(RtfReader, PicturesAreStoredOnlyWithAFolder) {
 
 TEST(RtfReader, PlainTextTrimsAndJoinsParagraphs) {
   EXPECT_EQ(rtf_to_plain_text("  One \\line\\par\\par{\\b Two}\\tab\\par\\~"), "One\nTwo");
+  // A hard break ends a line of a note or synopsis as a paragraph does.
+  EXPECT_EQ(rtf_to_plain_text("Mrs Bennet\\line Description \\line\\line  of her"), "Mrs Bennet\nDescription\nof her");
 }
 
 }  // namespace

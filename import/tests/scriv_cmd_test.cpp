@@ -499,6 +499,47 @@ TEST(ScrivImportCommand, UnicodeFallbacksAndDeepGroupsKeepEveryWord) {
     EXPECT_EQ(texts[std::string("d") + depth], std::string("Before.  core") + depth + "  After.") << depth;
 }
 
+// Texts as Scrivener 3 and the word processors it takes RTF from write them: a "\*" inside a group
+// (only a group's first word makes a destination), lines wrapped between a "\u" and its stand-in
+// or between the halves of a pair, hard breaks in notes and synopses, and a comment field whose
+// key no comment has, which leaves its words with no mark.
+TEST(ScrivImportCommand, WrappedAndStarredRtfKeepsEveryWord) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Wrapped"}, {"parentDir", cmd.books.string()}});
+  struct Case {
+    std::string title, rtf, text;
+  };
+  const std::vector<Case> cases = {
+      {"Starred", "{\\loch\\f2\\*\\cs7\\cf0 The quick brown fox}{\\*\\unknowndest never text}", "The quick brown fox"},
+      {"Quotes", "\\u8220 \r\n\\'93We made it.\\u8221 \r\n\\'94", "\u201CWe made it.\u201D"},
+      {"Pairs", "\\uc1 \\u28129\\'5f\\u12293\r\n\\'5f\\u-10240 ?\r\n\\u-8400 ?\\u12392\\'5f", "\u6DE1\u3005\U00010330\u3068"},
+      {"Unknown key", "Did she {\\field{\\*\\fldinst HYPERLINK \"scrivcmt://NO-SUCH-KEY\"}{\\fldrslt ask}}?", "Did she ask?"},
+  };
+  std::string items;
+  std::map<std::string, std::string> files;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string id = "W" + std::to_string(i);
+    items += item(id, "Text", cases[i].title);
+    files["Files/Data/" + id + "/content.rtf"] = rtf(cases[i].rtf);
+  }
+  files["Files/Data/W0/notes.rtf"] = rtf("Mrs Bennet\\line Description\\line of her nerves");
+  files["Files/Data/W0/synopsis.rtf"] = rtf("She arrives\\line and leaves");
+  files["My Novel.scrivx"] = binder(item("D", "DraftFolder", "Draft", "", items));
+  docx_fixture::write_file(cmd.books / "wrapped.zip", zip_of(files));
+  Json answer = cmd.call("import_manuscript", {{"path", (cmd.books / "wrapped.zip").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+
+  Json docs = cmd.ok("get_all_documents");
+  auto texts = texts_by_name(docs);
+  for (const auto& c : cases) EXPECT_EQ(texts[c.title], c.text) << c.title;
+  EXPECT_EQ(named(docs, "Starred")["notes"], "Mrs Bennet\nDescription\nof her nerves");
+  EXPECT_EQ(named(docs, "Starred")["synopsis"], "She arrives\nand leaves");
+  std::set<std::string> marks;
+  comment_marks(Json::parse(named(docs, "Unknown key")["content"].get<std::string>()), marks);
+  EXPECT_TRUE(marks.empty()) << "a mark whose comment is nowhere";
+  EXPECT_TRUE(cmd.ok("get_all_comments").empty());
+}
+
 TEST(ScrivImportCommand, HostileArchivesLeaveTheBookAsItWas) {
   Session cmd;
   Json book = cmd.ok("create_project", {{"name", "Hostile"}, {"parentDir", cmd.books.string()}});

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { importCommands } from './commands';
 import './import.css';
 import { useDialogFocus } from '../app/dialogFocus';
+import { flushProjectStyleSave, loadProjectStyle } from '../style/projectStyle';
 
 const FORMATS: { icon: string; name: string; text: string }[] = [
   { icon: '📄', name: 'Word (.docx)', text: 'Chapters are detected from your heading styles.' },
@@ -36,9 +37,13 @@ export function ImportManuscriptDialog({ onClose, onImported }: { onClose: () =>
     setError(null);
     setBusy(true);
     try {
+      // An import may fill the book's details that are empty (a Word file's title block): the
+      // design waiting to be saved goes first, and the one the import left is read again after.
+      await flushProjectStyleSave();
       const folder = await importer();
       if (folder !== null) {
         await onImported();
+        await loadProjectStyle();
         onClose();
       }
     } catch (e) {
