@@ -163,6 +163,12 @@ TEST(PublicAddresses, OnlyAddressesThePublicInternetRoutesPass) {
       {"ff02::1", false},         {"2606:4700::1111", true},  {"::ffff:10.0.0.1", false},
       {"::ffff:169.254.169.254", false}, {"::ffff:8.8.8.8", true},
       {"64:ff9b::a9fe:a9fe", false},     {"64:ff9b::7f00:1", false}, {"64:ff9b::808:808", true},
+      // The former site-local range, the IPv4-compatible and IPv4-translated forms, and 6to4
+      // and local-use NAT64 around a local IPv4 address.
+      {"fec0::1", false},         {"feff::1", false},         {"::7f00:1", false},
+      {"::808:808", false},       {"::ffff:0:7f00:1", false}, {"::ffff:0:808:808", false},
+      {"2002:7f00:1::", false},   {"2002:c0a8:101::1", false}, {"2002:808:808::1", true},
+      {"64:ff9b:1:7f00:0:100::", false}, {"64:ff9b:1:a00:0:1::", false}, {"64:ff9b:1:808:8:800::", true},
       {"example.org", false},     {"", false},
   };
   for (const auto& [address, is_public] : cases) EXPECT_EQ(is_public_ip(address), is_public) << address;

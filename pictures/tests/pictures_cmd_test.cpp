@@ -11,6 +11,7 @@
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/json.h"
+#include "common/tests/local_http_server.h"
 #include "common/text.h"
 #include "pictures/picture_sniff.h"
 #include "pictures/tests/picture_fixtures.h"
@@ -195,6 +196,41 @@ TEST(PicturesCmd, WebPicturesOnThisComputerAreRefusedWithoutARequest) {
   EXPECT_NE(exported.dump().find("leads to this computer"), std::string::npos) << exported;
   EXPECT_EQ(requests.load(), 0) << "the server saw no request";
   EXPECT_EQ(cmd.ok("get_document_content", {{"id", doc}}), Json::parse(body_with_image(address)).dump());
+}
+
+// Through the system's proxy (one of the test's own on 127.0.0.1) the guard judges where a
+// request goes, not the proxy the author chose: a picture on a public name is fetched through it
+// and stored; a local destination is refused before the proxy hears of it; a host that no_proxy
+// lists is asked directly.
+TEST(PicturesCmd, ThroughTheSystemsProxyTheDestinationIsJudgedAndNotTheProxy) {
+  tavlen::testing::LocalServer proxy([&](int fd, const std::string& target) {
+    if (target.ends_with("/moved")) tavlen::testing::send_all(fd, tavlen::testing::reply("302 Found", "Location: http://10.1.2.3/a.png\r\n", ""));
+    else answer(fd, "200 OK", "image/png", make_picture("png"));
+  });
+  tavlen::testing::CmdSandbox box("pictures-proxy");
+  box.extra_environment = {"http_proxy=" + proxy.url(""), "no_proxy=.direct.example"};
+  tavlen::testing::CmdSession cmd(box);
+  cmd.ok("create_project", {{"name", "Proxied"}, {"parentDir", box.books}});
+  const std::string stored = cmd.ok("fetch_and_upload_image", {{"url", "http://pub.example/harbour.png"}});
+  EXPECT_TRUE(proxy.last_request().starts_with("GET http://pub.example/harbour.png HTTP/1.1\r\n")) << proxy.last_request();
+  EXPECT_EQ(cmd.ok("list_images"), Json::array({stored}));
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"http://127.0.0.1:9/a.png", "127.0.0.1"},     {"http://10.1.2.3/a.png", "10.1.2.3"},
+      {"http://[::1]/a.png", "[::1]"},               {"http://[fec0::1]/a.png", "[fec0::1]"},
+      {"http://localhost:9/a.png", "localhost"},     {"http://printer.localhost/a.png", "printer.localhost"},
+  };
+  for (const auto& [url, named] : refused)
+    EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", url}}),
+              "The address " + named + " leads to this computer or a local network, which cannot be fetched here.")
+        << url;
+  EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", "http://shop.direct.example/a.png"}}),
+            "Could not find the server shop.direct.example.");
+  EXPECT_EQ(proxy.requests(), 1) << "the proxy heard only of the public picture";
+  // A redirect to a local address is refused before the proxy is asked for it.
+  EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", "http://pub.example/moved"}}),
+            "The address 10.1.2.3 leads to this computer or a local network, which cannot be fetched here.");
+  EXPECT_EQ(proxy.requests(), 2);
 }
 
 TEST(PicturesCmd, TheCleanUpKeepsTheCodexGalleries) {
