@@ -16,6 +16,7 @@
 #include "pictures/picture_sniff.h"
 #include "pictures/tests/picture_fixtures.h"
 #include "testing/cmd_session.h"
+#include "testing/epubcheck.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
@@ -196,6 +197,27 @@ TEST(PicturesCmd, WebPicturesOnThisComputerAreRefusedWithoutARequest) {
   EXPECT_NE(exported.dump().find("leads to this computer"), std::string::npos) << exported;
   EXPECT_EQ(requests.load(), 0) << "the server saw no request";
   EXPECT_EQ(cmd.ok("get_document_content", {{"id", doc}}), Json::parse(body_with_image(address)).dump());
+}
+
+// A drawing from the web with a script, an onload handler and a javascript: link, by the paste's
+// fetch and by the export's own fetch of a picture still on the web: the e-book passes EPUBCheck,
+// which fails one that carries scripts it does not declare.
+TEST(PicturesCmd, AnEBookWithAScriptedDrawingFromTheWebPassesEpubcheck) {
+  const std::string scripted =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="20" onload="alert(1)">)svg"
+      R"svg(<script>alert(2)</script><a xlink:href="javascript:alert(3)"><rect width="40" height="20" fill="teal"/></a></svg>)svg";
+  tavlen::testing::LocalServer server([&](int fd, const std::string&) { answer(fd, "200 OK", "image/svg+xml", scripted); });
+  Cmd cmd;
+  Book book(cmd);
+  const std::string pasted = cmd.ok("fetch_and_upload_image", {{"url", server.url("/pasted.svg")}});
+  EXPECT_TRUE(pasted.ends_with(".png")) << pasted;
+  chapter(cmd, book.draft(), "Pasted", body_with_image(pasted));
+  chapter(cmd, book.draft(), "Linked", body_with_image(server.url("/linked.svg")));
+  const fs::path out = cmd.books / "Scripted.epub";
+  cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()},
+                                           {"metadata", {{"title", "Harbour"}, {"author", "Ann"}, {"language", "en"}}}}}});
+  EXPECT_EQ(tavlen::testing::epubcheck_verdict(out), "");
+  EXPECT_EQ(server.requests(), 2);
 }
 
 // Through the system's proxy (one of the test's own on 127.0.0.1) the guard judges where a
