@@ -450,6 +450,8 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
   if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
     kind = HttpFailure::no_connection;
   if (code == CURLE_PEER_FAILED_VERIFICATION) kind = HttpFailure::certificate;
+  if (code == CURLE_TOO_MANY_REDIRECTS) kind = HttpFailure::redirect_loop;
+  if (code == CURLE_UNSUPPORTED_PROTOCOL) kind = HttpFailure::redirect_refused;
   switch (code) {
     case CURLE_OK: break;
     case CURLE_OPERATION_TIMEDOUT: return err("The request timed out.");

@@ -54,6 +54,8 @@ enum class HttpFailure {
   encoded,        // the body came encoded (refuse_encoded)
   local_address,  // the address leads to this computer or its local network (public_addresses_only)
   certificate,    // the server's certificate could not be verified
+  redirect_loop,  // the address redirected more than max_redirects times
+  redirect_refused,  // a redirect led to a scheme not allowed (https:// to http://, or no web address)
   other,          // anything else: refused address, TLS, broken connection ...
 };
 
