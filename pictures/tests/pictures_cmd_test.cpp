@@ -199,6 +199,49 @@ TEST(PicturesCmd, WebPicturesOnThisComputerAreRefusedWithoutARequest) {
   EXPECT_EQ(cmd.ok("get_document_content", {{"id", doc}}), Json::parse(body_with_image(address)).dump());
 }
 
+// A web picture that answers 404 is warned of once in an export's result, with the reason and what
+// fits it: the export after the dialog's check repeats the check's reason; one the author chose not
+// to wait for says so; one the server would give is fetched by the next export.
+TEST(PicturesCmd, AWebPictureNotFetchedIsWarnedOfOnceInTheExport) {
+  tavlen::testing::LocalServer server([&](int fd, const std::string&) { answer(fd, "404 Not Found", "text/plain", "gone"); });
+  Cmd cmd;
+  Book book(cmd);
+  const std::string gone = server.url("/gone.png");
+  const std::string doc = chapter(cmd, book.draft(), "Harbour", body_with_image(gone));
+  const Json checked = cmd.ok("repair_external_images_cmd");
+  ASSERT_EQ(checked.size(), 1u) << checked;
+  const std::string reason = "Request failed: HTTP 404 Not Found";
+  EXPECT_EQ(checked[0]["url"], gone);
+  EXPECT_EQ(checked[0]["reason"], reason);
+  const std::string not_found = "In \"Harbour\": image could not be downloaded (" + gone + ": " + reason +
+                                "). Check the picture's address in a browser, or delete it and insert the picture from a file.";
+  EXPECT_EQ(checked[0]["message"], not_found);
+  const std::string skipped = "In \"Harbour\": the picture " + gone +
+                              " was left out, as the export went on without the web pictures. Export again and wait for them to bring it in.";
+  struct Case {
+    const char* name;
+    Json options;
+    std::string said;
+  } cases[] = {
+      {"plain Export, fetching again", Json::object(), not_found},
+      {"plain Export after the check", {{"skip_web_pictures", true}, {"web_picture_failures", {{gone, reason}}}}, not_found},
+      {"Export without the web pictures", {{"skip_web_pictures", true}}, skipped},
+  };
+  for (const char* format : {"epub", "pdf", "docx"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(format) + ", " + c.name);
+      const fs::path out = cmd.books / (std::string("Harbour.") + format);
+      const Json warnings = cmd.ok("compile_document", {{"request", {{"format", format}, {"target", "generic"}, {"output_path", out.string()},
+                                                                    {"options", c.options},
+                                                                    {"metadata", {{"title", "Harbour"}, {"language", "en"}}}}}});
+      Json pictures = Json::array();
+      for (const Json& warning : warnings)
+        if (warning["kind"] == "image") pictures.push_back(warning);
+      EXPECT_EQ(pictures, Json::array({Json{{"kind", "image"}, {"message", c.said}, {"doc_id", doc}}})) << warnings;
+    }
+  }
+}
+
 // A drawing from the web with a script, an onload handler and a javascript: link, by the paste's
 // fetch and by the export's own fetch of a picture still on the web: the e-book passes EPUBCheck,
 // which fails one that carries scripts it does not declare.
