@@ -31,9 +31,13 @@ struct HttpOptions {
   // line is fine, a dead one is not).
   std::chrono::milliseconds stall_timeout{0};
   bool https_only = false;  // refuse http:// addresses
-  // Refuse to connect to loopback, private, link-local, shared, multicast and reserved addresses,
-  // on the first connection and after every redirect, so that an address from outside cannot
-  // reach the computer itself or its local network.
+  // Refuse to connect to loopback, private, link-local, shared, multicast and reserved addresses
+  // and to the addresses of this computer's own interfaces, on the first connection and after
+  // every redirect, so that an address from outside cannot reach the computer itself or its local
+  // network. Through a proxy (the options' or the system's, as curl reads "http_proxy",
+  // "https_proxy", "all_proxy" and "no_proxy") the proxy's own address is the author's choice,
+  // and the destination is judged instead: its address, or every address its name resolves to
+  // here, before any connection or request carries it.
   bool public_addresses_only = false;
   // Tests only: the certificate authorities trusted in place of the system's (a PEM file).
   std::string ca_file;
@@ -50,6 +54,8 @@ enum class HttpFailure {
   encoded,        // the body came encoded (refuse_encoded)
   local_address,  // the address leads to this computer or its local network (public_addresses_only)
   certificate,    // the server's certificate could not be verified
+  redirect_loop,  // the address redirected more than max_redirects times
+  redirect_refused,  // a redirect led to a scheme not allowed (https:// to http://, or no web address)
   other,          // anything else: refused address, TLS, broken connection ...
 };
 
@@ -60,8 +66,10 @@ struct HttpResponse {
 };
 
 // Whether an IP address, written as text ("10.0.0.1", "::1", "[::ffff:10.0.0.1]"), is one
-// the public internet routes: the rule of public_addresses_only. Text that is no IP address
-// answers false.
+// the public internet routes: the rule of public_addresses_only but for this computer's own
+// addresses. IPv6 forms that wrap an IPv4 address (mapped, NAT64, 6to4) answer for that address;
+// the IPv4-compatible and IPv4-translated forms answer false. Text that is no IP address answers
+// false.
 bool is_public_ip(std::string_view address);
 
 // Whether the environment variable TAVLEN_ALLOW_LOCAL_FETCH is "1": the tests serve pages and

@@ -30,8 +30,6 @@ namespace {
 
 constexpr float kDefaultPaperThickness = 0.002252f;
 
-constexpr const char* kWebPictureSkipped = "the export went on without the web pictures";
-
 Result<CompileRequest> read_request(const Json& value) { return read_compile_request(value); }
 
 }  // namespace
@@ -59,7 +57,12 @@ Result<std::vector<ExportWarning>> compile_document(project::AppState& state, Co
     if (auto uses = pictures::find_web_pictures(state.db)) {
       std::set<std::string> named;
       for (const pictures::WebPictureUse& use : *uses)
-        if (named.insert(use.url).second) downloaded.warnings.push_back({use.url, kWebPictureSkipped});
+        if (named.insert(use.url).second) {
+          // A picture the dialog's check could not fetch is told with the check's reason.
+          auto known = request.options.web_picture_failures.find(use.url);
+          const bool told = known != request.options.web_picture_failures.end();
+          downloaded.warnings.push_back({use.url, told ? known->second : pictures::kRepairSkipped});
+        }
     }
   }
   if (folder) request.project_images_dir = tavlen::path_text(*folder);

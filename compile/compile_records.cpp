@@ -96,6 +96,21 @@ class Fields {
   std::string error_;
 };
 
+// The web pictures the dialog's check could not fetch: an object of texts, each address with its
+// reason, at most as many as a book's pictures are fetched at once and each text of a bounded length.
+Result<std::map<std::string, std::string>> read_web_picture_failures(const Json& value) {
+  constexpr std::size_t kMostFailures = 1000, kLongestText = 8192;
+  if (!value.is_object() || value.size() > kMostFailures)
+    return err("expected an object of at most 1000 texts for `web_picture_failures`");
+  std::map<std::string, std::string> failures;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (!it->is_string() || it.key().size() > kLongestText || it->get_ref<const std::string&>().size() > kLongestText)
+      return err("expected a text of at most 8192 bytes for each address in `web_picture_failures`");
+    failures[it.key()] = it->get<std::string>();
+  }
+  return failures;
+}
+
 Result<InDesignStyleMap> read_style_map(const Json& value) {
   if (!value.is_object()) return err("expected an object of texts for `indesign_style_map`");
   InDesignStyleMap map;
@@ -147,6 +162,7 @@ Json to_json_value(const CompileOptions& options) {
   json["paper_size"] = options.paper_size;
   json["omit_struck_text"] = options.omit_struck_text;
   json["skip_web_pictures"] = options.skip_web_pictures;
+  json["web_picture_failures"] = options.web_picture_failures;
   return json;
 }
 
@@ -198,6 +214,7 @@ Result<CompileOptions> read_compile_options(const Json& value) {
   f.name("paper_size", options.paper_size, "`letter`, `a4`");
   f.flag("omit_struck_text", options.omit_struck_text);
   f.flag("skip_web_pictures", options.skip_web_pictures);
+  f.record("web_picture_failures", options.web_picture_failures, read_web_picture_failures);
   if (!f.ok()) return f.error();
   return options;
 }

@@ -75,6 +75,9 @@ struct CompileOptions {
   bookparts::PaperSize paper_size = bookparts::PaperSize::letter;
   bool omit_struck_text = false;    // struck-through text left out
   bool skip_web_pictures = false;   // web pictures left out, not downloaded (the author chose not to wait)
+  // With skip_web_pictures: the web pictures the dialog's check could not fetch, each address
+  // with the check's reason, which the export's warning repeats.
+  std::map<std::string, std::string> web_picture_failures;
   bool operator==(const CompileOptions&) const = default;
 };
 

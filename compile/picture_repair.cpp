@@ -3,7 +3,9 @@
 // use the picture.
 #include "compile/picture_repair.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "common/applog.h"
 #include "compile/section_text.h"
@@ -24,6 +26,42 @@ bool uses_picture(const Section& section, const std::string& url) {
   bool found = false;
   pictures::for_each_picture_src(section.content, [&](const std::string& src) { found = found || src == url; });
   return found;
+}
+
+// Takes the picture nodes whose source is one of `urls` out of a body, a note's body included;
+// true when any was.
+bool drop_pictures(Json& value, const std::set<std::string>& urls) {
+  if (!value.is_object() && !value.is_array()) return false;
+  bool changed = false;
+  if (value.is_object()) {
+    if (auto attrs = value.find("attrs"); attrs != value.end() && attrs->is_object()) {
+      auto note = attrs->find("noteContent");
+      if (note != attrs->end() && note->is_string()) {
+        Json body = Json::parse(note->get_ref<const std::string&>(), nullptr, false);
+        if (!body.is_discarded() && drop_pictures(body, urls)) {
+          *note = body.dump();
+          changed = true;
+        }
+      }
+    }
+  }
+  for (auto& [key, child] : value.items()) {
+    if (child.is_array()) {
+      const auto before = child.size();
+      child.erase(std::remove_if(child.begin(), child.end(),
+                                 [&](const Json& node) {
+                                   if (!node.is_object() || node.value("type", "") != "image") return false;
+                                   auto attrs = node.find("attrs");
+                                   if (attrs == node.end() || !attrs->is_object()) return false;
+                                   auto src = attrs->find("src");
+                                   return src != attrs->end() && src->is_string() && urls.count(src->get<std::string>());
+                                 }),
+                  child.end());
+      changed = changed || child.size() != before;
+    }
+    changed = drop_pictures(child, urls) || changed;
+  }
+  return changed;
 }
 
 }  // namespace
@@ -70,15 +108,22 @@ std::vector<ExportWarning> repair_external_images(std::vector<Section>& sections
 std::vector<ExportWarning> apply_web_downloads(std::vector<Section>& sections, const pictures::WebDownloads& downloads) {
   rewrite_section_pictures(sections, downloads.stored);
   // A failure concerns this export only through the sections that still show the picture (a
-  // selection may leave its document out); it stays a web address and is tried again next time.
+  // selection may leave its document out); it stays a web address in the book and is tried again
+  // next time, and is left out of the sections here, so that the writer does not warn of it again.
   std::vector<ExportWarning> warnings;
+  std::set<std::string> failed_urls;
   for (const pictures::WebRepairWarning& failed : downloads.warnings) {
+    failed_urls.insert(failed.url);
     for (const Section& section : sections) {
       if (!uses_picture(section, failed.url)) continue;
-      warnings.push_back({"image",
-                          "In \"" + section.title + "\": image could not be downloaded (" + failed.url +
-                              ": " + failed.message + "). Delete it and re-insert as PNG or JPG.",
-                          section.id});
+      warnings.push_back({"image", pictures::web_picture_warning(section.title, failed.url, failed.message), section.id});
+    }
+  }
+  if (!failed_urls.empty()) {
+    for (Section& section : sections) {
+      if (section.content.find("http") == std::string::npos) continue;
+      Json body = parse_body(section.content);
+      if (!body.is_null() && drop_pictures(body, failed_urls)) section.content = body.dump();
     }
   }
   return warnings;

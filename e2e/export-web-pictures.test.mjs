@@ -1,15 +1,21 @@
 // An export of a book whose pictures live on a server that never answers (a server of the test's
 // own on 127.0.0.1): the dialog fetches them with the window answering commands and scripts all
 // the while, the Export button says what it waits for, the export goes on without the pictures
-// and names each one left out, and the fetch gives up within its deadline and lists them.
+// and names each one left out, and the fetch gives up within its deadline and lists them. The
+// pictures of a pasted page on a server that holds them hold none of the commands the window
+// asks meanwhile, and are stored once the server answers.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
+import { crc32 } from 'node:zlib';
 import { describe, it } from 'node:test';
-import { booksFolder, createBook, runTool, startApp, waitFor } from './harness.mjs';
+import { booksFolder, createBook, pngOf, runTool, startApp, waitFor } from './harness.mjs';
 
 const PICTURES = 5;
+// The pictures of one pasted page, more than the back end has task threads.
+const HELD = 8;
 
 // Takes connections and reads the requests, and never says a word; counts the requests.
 async function silentServer() {
@@ -102,6 +108,99 @@ describe('web pictures on a silent server', () => {
       await app.screenshot('export-web-pictures-not-fetched');
       await app.session.click(await app.byText('[aria-label="Pictures not fetched"] li button', 'Open'));
       await waitFor('the dialog closed for the chapter', () => app.session.execute('return !document.querySelector(".export-dialog")'));
+    } finally {
+      await app.close();
+      server.close();
+    }
+  });
+});
+
+// A picture of its own for each index, with a comment long enough to be sent a byte at a time
+// for a minute.
+function paddedPicture(index) {
+  const png = pngOf(4 + index, 4, [200, 40 + index * 20, 60]);
+  const data = Buffer.concat([Buffer.from('Comment\0', 'latin1'), Buffer.alloc(240, 'x')]);
+  const typed = Buffer.concat([Buffer.from('tEXt', 'ascii'), data]);
+  const chunk = Buffer.alloc(12 + data.length);
+  chunk.writeUInt32BE(data.length, 0);
+  typed.copy(chunk, 4);
+  chunk.writeUInt32BE(crc32(typed), 8 + data.length);
+  const afterHeader = 8 + 25;
+  return Buffer.concat([png.subarray(0, afterHeader), chunk, png.subarray(afterHeader)]);
+}
+
+// Answers every request with a picture, but while held sends it a byte every 300 ms, so that the
+// client neither gets it nor gives up as on a dead line; `release()` sends the rest.
+async function holdingServer() {
+  const held = new Set();
+  const server = { requests: 0 };
+  server.http = createHttpServer((request, response) => {
+    const picture = paddedPicture(Number(/(\d+)\.png$/.exec(request.url)?.[1] ?? 0));
+    server.requests += 1;
+    response.writeHead(200, { 'Content-Type': 'image/png', 'Content-Length': picture.length });
+    let sent = 0;
+    const rest = () => {
+      clearInterval(trickle);
+      held.delete(rest);
+      response.end(picture.subarray(sent));
+    };
+    const trickle = setInterval(() => {
+      if (sent < picture.length - 1) response.write(picture.subarray(sent, ++sent));
+    }, 300);
+    response.on('close', () => {
+      clearInterval(trickle);
+      held.delete(rest);
+    });
+    held.add(rest);
+  });
+  await new Promise((done) => server.http.listen(0, '127.0.0.1', done));
+  server.base = `http://127.0.0.1:${server.http.address().port}`;
+  server.release = () => [...held].forEach((send) => send());
+  server.close = () => {
+    server.release();
+    server.http.closeAllConnections();
+    server.http.close();
+  };
+  return server;
+}
+
+describe('pasted web pictures on a server that holds them', () => {
+  const folder = booksFolder();
+
+  it('leave the page counts, the recent books and the service route answering, and are stored once they come', async () => {
+    const server = await holdingServer();
+    const book = createBook(folder, 'Harbour');
+    const app = await startApp({ args: [book.dbPath], env: { TAVLEN_ALLOW_LOCAL_FETCH: '1' } });
+    try {
+      await waitFor('the book to open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
+      // As the editor asks for the pictures of a pasted page, all at once.
+      await app.session.execute(
+        `window.__pictures = [];
+         for (let i = 0; i < arguments[1]; i += 1)
+           window.webkit.messageHandlers.tavlen.postMessage({kind: 'invoke', cmd: 'fetch_and_upload_image', args: {url: arguments[0] + '/harbour-' + i + '.png'}})
+             .then((answer) => window.__pictures.push(JSON.parse(answer)));`,
+        [server.base, HELD],
+      );
+      await waitFor('every picture asked for at the server', () => server.requests === HELD);
+
+      for (const [cmd, args] of [
+        ['get_estimated_page_counts', {}],
+        ['get_recent_books', { paths: [book.dbPath] }],
+        ['service_request', { method: 'GET', path: '/board/events', timeoutMs: 2000, maxBytes: 4096 }],
+      ]) {
+        const asked = Date.now();
+        const answer = await app.call(cmd, args);
+        assert.ok(answer.ok !== undefined || typeof answer.error === 'string', `${cmd}: ${JSON.stringify(answer)}`);
+        assert.ok(Date.now() - asked < 5000, `${cmd} answered after ${Date.now() - asked} ms`);
+      }
+      assert.equal(await app.session.execute('return window.__pictures.length'), 0, 'the pictures were still held');
+
+      server.release();
+      await waitFor('every picture answered', async () => (await app.session.execute('return window.__pictures.length')) === HELD);
+      const answers = await app.session.execute('return window.__pictures');
+      assert.ok(answers.every((answer) => typeof answer.ok === 'string'), JSON.stringify(answers));
+      const stored = await app.call('list_images');
+      for (const answer of answers) assert.ok(JSON.stringify(stored.ok).includes(answer.ok), JSON.stringify(stored));
     } finally {
       await app.close();
       server.close();

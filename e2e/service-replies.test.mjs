@@ -5,7 +5,7 @@
 // TAVLEN_TEST_SERVICE_CERT, the certificate made here for the service's host. The community
 // board, shown an endless, a compressed-bomb, an oversized and a silent events feed, lets go of
 // each and keeps its empty state; the report form gives up on a reply that never ends at its 20 s
-// limit and cuts a long error to a sentence. The web process's peak resident size during each
+// limit, cuts a long error to a sentence and says what a compressed or redirected reply means. The web process's peak resident size during each
 // reply stays within 300 MB of what it was before.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -176,6 +176,17 @@ describe('hostile replies of the service in the window', { skip: !serviceHost &&
         const drip = setInterval(() => response.write('still working on it '), 250);
         return response.on('close', () => clearInterval(drip));
       }
+      if (feedback === 'compressed') {
+        // The report taken, the reply compressed, which was not asked for.
+        response.writeHead(200, { ...text, 'Content-Encoding': 'gzip' });
+        const gzip = createGzip();
+        gzip.pipe(response);
+        return gzip.end('Thank you.');
+      }
+      if (feedback === 'moved') {
+        response.writeHead(307, { ...text, Location: '/elsewhere' });
+        return response.end('Moved.');
+      }
       if (feedback === 'endless error') {
         response.writeHead(503, text);
         response.write('The service is busy. Please try again in an hour. ');
@@ -264,7 +275,7 @@ describe('hostile replies of the service in the window', { skip: !serviceHost &&
     }
   });
 
-  it('the report form gives up on a reply that never ends at 20 s and shows a long error as a sentence', async () => {
+  it('the report form gives up on a reply that never ends at 20 s and shows a long error as a sentence, and says what a compressed or redirected reply means', async () => {
     const app = await startApp({ env });
     try {
       await app.pressKeysInWindow('ctrl+comma');
@@ -275,6 +286,8 @@ describe('hostile replies of the service in the window', { skip: !serviceHost &&
         ['drip', TIMEOUT_MESSAGE],
         ['endless error', 'The service is busy.'],
         ['20 MB error', /^(overloaded ){10,}\S*…$/],
+        ['compressed', "The report service answered in a compressed form Tavlen doesn't read, so it can't tell whether your report arrived. Try again later."],
+        ['moved', "The report service sent the report on to another address (HTTP 307), which Tavlen doesn't follow. Try again later."],
       ];
       for (const [name, expected] of cases) {
         feedback = name;

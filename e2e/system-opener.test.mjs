@@ -1,7 +1,7 @@
 // Opening folders with the system: openers that stay open (a file manager a bare X session runs in
 // the foreground) hold no worker of the back end, so its other commands still answer, and each
 // open answers once its opener has ended. A mail link followed with Ctrl+click reaches the opener
-// with its recipients, subject and body only.
+// with its recipients, subject and body only; a link with a line break inside does not reach it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chmodSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
@@ -57,9 +57,13 @@ describe('mail links opened with the system', () => {
     chmodSync(join(sandbox.root, 'xdg-open'), 0o755);
     const book = createBook(booksFolder(), 'Letters');
     const href = 'mailto:ann@example.org?attach=/etc/passwd&subject=Hello&ATTACH=~/.netrc&body=Read%20this';
+    const broken = 'https://example.org/a\n--help';
     const content = JSON.stringify({
       type: 'doc',
-      content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Write to Ann', marks: [{ type: 'link', attrs: { href } }] }] }],
+      content: [
+        { type: 'paragraph', content: [{ type: 'text', text: 'Write to Ann', marks: [{ type: 'link', attrs: { href } }] }] },
+        { type: 'paragraph', content: [{ type: 'text', text: 'A broken link', marks: [{ type: 'link', attrs: { href: broken } }] }] },
+      ],
     });
     const [, made] = runTool([
       { cmd: 'open_project', args: { path: book.dbPath } },
@@ -76,6 +80,13 @@ describe('mail links opened with the system', () => {
       await app.pointAt(await app.focusFrontWindow(), link);
       execFileSync('xdotool', ['keydown', 'ctrl', 'click', '1', 'keyup', 'ctrl']);
       await waitFor('the opener to be called', () => existsSync(log) && readFileSync(log, 'utf8').trim() !== '');
+      assert.equal(readFileSync(log, 'utf8'), 'mailto:ann@example.org?subject=Hello&body=Read%20this\n');
+
+      // A line break inside a link's address never reaches the opener: the author is told instead.
+      const second = await app.element('return document.querySelectorAll(".editor-mount a.se-link")[1]');
+      await app.pointAt(await app.focusFrontWindow(), second);
+      execFileSync('xdotool', ['keydown', 'ctrl', 'click', '1', 'keyup', 'ctrl']);
+      await waitFor('the refusal shown', async () => (await app.session.execute('return document.body.innerText')).includes('holds a line break'));
       assert.equal(readFileSync(log, 'utf8'), 'mailto:ann@example.org?subject=Hello&body=Read%20this\n');
     } finally {
       await app.close();

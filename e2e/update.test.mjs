@@ -139,7 +139,12 @@ describe('the update check', () => {
   });
 
   it('offers no check in a build without a service', async (t) => {
-    if (buildUpdateKey()) return t.skip('this build names an update key');
+    if (buildUpdateKey()) {
+      // Under CI a case that cannot run here is a fault of the build, as it is for the display tests.
+      const why = 'this build names an update key, so it offers the check';
+      if (process.env.CI === 'true') assert.fail(`${why}: CI builds the tests without one`);
+      return t.skip(why);
+    }
     const app = await startApp({ sandbox: makeSandbox() });
     try {
       await openAbout(app);

@@ -67,11 +67,29 @@ class PrivateFolder {
   std::string error_;
 };
 
+// An address as a browser reads it before it resolves the path: a backslash stands for "/" and
+// "%2e" for ".", so "\..\" and "%2e%2e" climb as ".." does.
+std::string as_a_browser_reads(std::string address) {
+  std::string out;
+  out.reserve(address.size());
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    if (address[i] == '\\') {
+      out += '/';
+    } else if (address[i] == '%' && i + 2 < address.size() && address[i + 1] == '2' && (address[i + 2] | 0x20) == 'e') {
+      out += '.';
+      i += 2;
+    } else {
+      out += address[i];
+    }
+  }
+  return out;
+}
+
 // The reply's page address in its normal form when it lies on the community page's scheme, host
-// and port, under its path; none for anything else, white space and control characters included,
-// since the address goes to the system's opener.
+// and port, under its path, read as a browser reads it; none for anything else, white space and
+// control characters included, since the address goes to the system's opener.
 std::optional<std::string> community_address(const std::string& address, const Endpoint& endpoint) {
-  auto page = parse_web_address(address);
+  auto page = parse_web_address(as_a_browser_reads(address));
   auto community = parse_web_address(endpoint.community);
   if (!page || !community || page->has_user) return std::nullopt;
   if (page->scheme != community->scheme || page->host != community->host || page->port != community->port)

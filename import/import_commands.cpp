@@ -44,12 +44,12 @@ void register_commands(registry::Registry& registry) {
   }
   registry.add("import_saved_webpage", registry::Runs::task, import_saved_webpage, registry::app_state(),
                registry::arg<std::string>("sourcePath"), registry::arg<std::string>("parentId"));
-  registry.add("fetch_web_snapshot", registry::Runs::task,
+  registry.add("fetch_web_snapshot", registry::Runs::network,
                [](project::AppState& state, const std::string& url, const std::string& parent_id) {
                  return fetch_web_snapshot(state, url, parent_id, page_http_options());
                },
                registry::app_state(), registry::arg<std::string>("url"), registry::arg<std::string>("parentId"));
-  registry.add("reload_web_snapshot", registry::Runs::task,
+  registry.add("reload_web_snapshot", registry::Runs::network,
                [](project::AppState& state, const std::string& id) {
                  return reload_web_snapshot(state, id, page_http_options());
                },

@@ -116,6 +116,8 @@ Result<std::string> fetch_page_html(const std::string& url, const HttpOptions& o
   if (!response) {
     if (failure == HttpFailure::local_address) return tavlen::err(kPageLocal);
     if (failure == HttpFailure::certificate) return tavlen::err(kPageCertificate);
+    if (failure == HttpFailure::redirect_loop) return tavlen::err(kPageRedirectLoop);
+    if (failure == HttpFailure::redirect_refused) return tavlen::err(kPageRedirectRefused);
     return tavlen::err(failure == HttpFailure::too_large ? kPageRefused : kPageUnreachable);
   }
   if (response->status == 404 || response->status == 410) return tavlen::err(kPageMissing);

@@ -28,6 +28,12 @@ inline constexpr const char* kPageLocal =
 inline constexpr const char* kPageCertificate =
     "The website's certificate could not be verified, so Tavlen didn't fetch the page. Check the link, then try "
     "again.";
+inline constexpr const char* kPageRedirectLoop =
+    "That page keeps sending Tavlen on to other addresses without end, so it wasn't fetched. Open it in your "
+    "browser to see where it goes.";
+inline constexpr const char* kPageRedirectRefused =
+    "That page sends Tavlen on to an address it won't follow: a plain http:// address after a secure one, or one "
+    "that isn't a web address. Open it in your browser to see where it goes.";
 inline constexpr const char* kPageNotText =
     "That address gives a file, not a web page. Open it in your browser to see what it is.";
 

@@ -37,7 +37,7 @@ void register_store(registry::Registry& r) {
   r.add("paste_clipboard_image", Runs::main,
         [](AppState& state, registry::AppHandle& handle) { return paste_clipboard_image(state, handle.read_clipboard_picture); },
         app_state(), app());
-  r.add("fetch_and_upload_image", Runs::task,
+  r.add("fetch_and_upload_image", Runs::network,
         [](AppState& state, const Text& url) { return fetch_and_upload_image(state, url, picture_http_options()); },
         app_state(), arg<Text>("url"));
   r.add("list_images", Runs::main, [](AppState& state) { return list_images(state); }, app_state());
@@ -70,7 +70,7 @@ void register_names_and_upkeep(registry::Registry& r) {
         },
         app_state(), arg<Text>("filename"), arg<Text>("name"));
   r.add("cleanup_orphaned_images", Runs::main, [](AppState& state) { return cleanup_orphaned_images(state); }, app_state());
-  r.add("repair_external_images_cmd", Runs::task, [](AppState& state) { return repair_external_images(state); },
+  r.add("repair_external_images_cmd", Runs::network, [](AppState& state) { return repair_external_images(state); },
         app_state());
 }
 

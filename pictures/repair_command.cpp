@@ -86,10 +86,12 @@ tavlen::Result<Json> repair_external_images(project::AppState& state) {
       if (reason == failed.end()) continue;
       auto doc = binder::get_document_by_id(state.db, use.doc_id);
       std::string title = doc && *doc ? (*doc)->name : use.doc_id;
+      // The address and the reason go with the sentence, for the export that follows to say the same.
       warnings.push_back({{"kind", "image"},
-                          {"message", "In \"" + title + "\": image could not be downloaded (" + use.url + ": " +
-                                          reason->second + "). Delete it and re-insert as PNG or JPG."},
-                          {"doc_id", use.doc_id}});
+                          {"message", web_picture_warning(title, use.url, reason->second)},
+                          {"doc_id", use.doc_id},
+                          {"url", use.url},
+                          {"reason", reason->second}});
     }
   }
   std::cerr << "[repair_external_images_cmd] done, " << warnings.size() << " warning(s)\n";

@@ -6,8 +6,9 @@
 #include <cctype>
 
 #include "common/text.h"
-#include "pictures/picture_sniff.h"
 #include "pictures/picture_convert.h"
+#include "pictures/picture_decode.h"
+#include "pictures/picture_sniff.h"
 
 namespace tavlen::pictures {
 
@@ -122,11 +123,18 @@ tavlen::Result<PreparedPicture> fetched_picture(const std::string& url, const ta
   std::string declared = extension_for_content_type(response->content_type);
   if (sniffed == "image/heic" || sniffed == "image/heif" || sniffed == "image/heic-sequence" || sniffed == "image/heif-sequence")
     return image_for_project("heic", std::move(response->body));
-  if (std::string ext = extension_for_sniffed(sniffed); !ext.empty()) return PreparedPicture{ext, std::move(response->body)};
-  if (declared == "svg" || sniffed.starts_with("text/") || sniffed.ends_with("/xml")) {
-    if (looks_like_svg(response->body, sniffed)) return PreparedPicture{"svg", std::move(response->body)};
-    return tavlen::err(kNoPicture);
+  std::string ext = extension_for_sniffed(sniffed);
+  const bool textual = declared == "svg" || sniffed.starts_with("text/") || sniffed.ends_with("/xml");
+  if (ext == "svg" || (ext.empty() && textual)) {
+    if (ext.empty() && !looks_like_svg(response->body, sniffed)) return tavlen::err(kNoPicture);
+    // A drawing from the web comes in drawn, as an imported one does: its scripts, handlers and
+    // links to scripts never reach the book, nor an e-book that would then have to declare them.
+    auto png = picture_to_png(response->body, kMaxPicturePixels, PictureOrigin::outside);
+    if (!png) return tavlen::err(png.error() == kDrawingOutOfProportion ? png.error() : kNoPicture);
+    return PreparedPicture{"png", std::move(*png)};
   }
+  if (!ext.empty()) return PreparedPicture{ext, std::move(response->body)};
+  if (textual) return tavlen::err(kNoPicture);
   if (sniffed.starts_with("image/")) {
     auto png = picture_to_png(response->body, 0, PictureOrigin::outside);
     if (png) return PreparedPicture{"png", std::move(*png)};

@@ -28,7 +28,8 @@ std::string extension_for_content_type(std::string_view content_type);
 // http/https URLs are supported"; the client's sentence (no connection, time-out, body too big);
 // "Request failed: HTTP {code} {reason}" for a status outside 200 to 299; "That address didn't
 // give a picture." when the body is no picture by its content. A HEIC body is converted as an
-// upload is; a picture of another decodable type (BMP, TIFF) is stored as PNG.
+// upload is; a picture of another decodable type (BMP, TIFF) and a drawing (SVG) are stored as
+// PNG, a drawing drawn as an imported one is, so that nothing it would run comes with it.
 tavlen::Result<PreparedPicture> fetch_picture(const std::string& url,
                                               const tavlen::HttpOptions& options = picture_http_options());
 

@@ -47,6 +47,18 @@ tavlen::Result<std::vector<binder::Document>> draft_documents(project::Database&
 
 }  // namespace
 
+std::string web_picture_warning(const std::string& title, const std::string& url, const std::string& reason) {
+  const std::string where = "In \"" + title + "\": ";
+  if (reason == kRepairSkipped) return where + "the picture " + url + " was left out, as the export went on without the web pictures. Export again and wait for them to bring it in.";
+  if (reason == kRepairTooMany || reason == kRepairOutOfTime)
+    return where + "the picture " + url + " was not fetched (" + reason + "). Export again to fetch it.";
+  const std::string why = where + "image could not be downloaded (" + url + ": " + reason + "). ";
+  // A server that answered with an error will answer so again: the address is the fault.
+  if (reason.starts_with("Request failed: HTTP 4") || reason == "That address didn't give a picture.")
+    return why + "Check the picture's address in a browser, or delete it and insert the picture from a file.";
+  return why + "Export again later, or delete it and insert the picture from a file.";
+}
+
 tavlen::Result<std::vector<WebPictureUse>> find_web_pictures(project::Database& db) {
   auto docs = draft_documents(db);
   if (!docs) return docs.take_error();

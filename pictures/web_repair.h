@@ -44,6 +44,14 @@ struct WebRepairLimits {
 // The sentences of the pictures a repair did not try.
 inline constexpr const char* kRepairOutOfTime = "the time for downloading pictures ran out";
 inline constexpr const char* kRepairTooMany = "too many web pictures to download at once";
+// The sentence of a picture an export left out because the author chose not to wait for it.
+inline constexpr const char* kRepairSkipped = "the export went on without the web pictures";
+
+// What the author is told of a web picture that the document `title` still names and that was
+// not fetched for `reason` (a fetch's sentence or one of the three above), with what to do about
+// it: a picture not tried is fetched by the next export; one the server would not give needs its
+// address checked or a file in its place.
+std::string web_picture_warning(const std::string& title, const std::string& url, const std::string& reason);
 
 // The image nodes of the Draft's documents (documents excluded from compile left out) whose
 // source is a web address, footnote bodies included; each document and address once, in book

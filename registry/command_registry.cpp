@@ -160,10 +160,15 @@ bool Registry::dispatch(Invocation call, AppHandle& app) const {
     return true;
   }
   const std::uint64_t before = app.runtime->posted_in_order();
-  app.runtime->post_task([entry, call = std::move(call), &app, before] {
+  auto run = [entry, call = std::move(call), &app, before] {
     app.runtime->wait_in_order(before);
     answer(call, run_guarded(*entry, call, app));
-  });
+  };
+  if (entry->runs == Runs::network) {
+    app.runtime->post_network(std::move(run));
+  } else {
+    app.runtime->post_task(std::move(run));
+  }
   return true;
 }
 

@@ -23,8 +23,10 @@ namespace tavlen::registry {
 // worker pool, answering later, or `in_order`: off the caller's thread as well, but one at a time
 // in the order dispatched (a book's saves, which must never overtake each other). A command of any
 // kind starts only once the `in_order` commands dispatched before it have finished, so it sees
-// what they stored, as it would had they run on the main thread.
-enum class Runs { main, task, in_order };
+// what they stored, as it would had they run on the main thread. `network` is a task that waits
+// on a server of the author's or a page's choosing: it runs on a pool of its own, never on the
+// task threads.
+enum class Runs { main, task, in_order, network };
 
 // A command's answer: its value, or its error text carried as a JSON string.
 struct Reply {

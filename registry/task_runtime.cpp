@@ -16,6 +16,12 @@ namespace {
 constexpr std::size_t kFewestThreads = 4;
 constexpr std::size_t kMostThreads = 4;
 
+// The network pool's threads: each waits on a server, mostly idle, for up to a request's
+// deadline, so there are more of them than of the working pools; the window asks for no more than
+// a few pictures of one paste at once, and further requests wait their turn here rather than on
+// the task threads.
+constexpr std::size_t kNetworkThreads = 8;
+
 std::size_t pool_size(std::size_t asked) {
   if (asked > 0) return asked;
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), kFewestThreads, kMostThreads);
@@ -24,7 +30,7 @@ std::size_t pool_size(std::size_t asked) {
 }  // namespace
 
 TaskRuntime::TaskRuntime(std::size_t task_threads, std::size_t blocking_threads)
-    : tasks_(pool_size(task_threads)), blocking_(pool_size(blocking_threads)) {}
+    : tasks_(pool_size(task_threads)), blocking_(pool_size(blocking_threads)), network_(kNetworkThreads) {}
 
 TaskRuntime::~TaskRuntime() { join(); }
 
@@ -33,6 +39,8 @@ void TaskRuntime::post_task(std::function<void()> work) { asio::post(tasks_, std
 void TaskRuntime::post_blocking(std::function<void()> work) {
   asio::post(blocking_, std::move(work));
 }
+
+void TaskRuntime::post_network(std::function<void()> work) { asio::post(network_, std::move(work)); }
 
 std::uint64_t TaskRuntime::post_in_order(std::function<void()> work) {
   // Numbered and handed over under one lock, so the numbers follow the lane's order.
@@ -71,6 +79,7 @@ void TaskRuntime::join() {
   std::call_once(joined_, [this] {
     in_order_.join();
     tasks_.join();
+    network_.join();
     blocking_.join();
   });
 }

@@ -14,8 +14,11 @@ namespace tavlen::registry {
 
 // Task commands run on `tasks`; work that a command starts and does not wait for (backups, the
 // covers of recent books, font preparation) goes to `blocking`, so a long import never holds up
-// a task command that was called after it. Work that must keep its order (the saves of a book's
-// documents) goes to a lane of one thread of its own, one piece after the other.
+// a task command that was called after it. Commands that wait on a server chosen from outside
+// (web pictures, web page snapshots) run on `network`, so that a silent server holds none of the
+// task threads that the preview, the export and the service answer on. Work that must keep its
+// order (the saves of a book's documents) goes to a lane of one thread of its own, one piece
+// after the other.
 class TaskRuntime {
  public:
   // Zero threads means "as many as the machine has cores, at least four".
@@ -27,6 +30,7 @@ class TaskRuntime {
 
   void post_task(std::function<void()> work);
   void post_blocking(std::function<void()> work);
+  void post_network(std::function<void()> work);
 
   // Hands `work` to the ordered lane: it runs after everything posted there before it, never
   // beside it. Answers its place in the lane (1 for the first piece ever posted).
@@ -60,6 +64,7 @@ class TaskRuntime {
  private:
   asio::thread_pool tasks_;
   asio::thread_pool blocking_;
+  asio::thread_pool network_;
   asio::thread_pool in_order_{1};
   mutable std::mutex order_mutex_;
   std::condition_variable order_done_;

@@ -23,6 +23,7 @@ std::string_view failure_name(HttpFailure kind) {
     case HttpFailure::timed_out: return "timed_out";
     case HttpFailure::no_connection: return "no_connection";
     case HttpFailure::too_large: return "too_large";
+    case HttpFailure::encoded: return "encoded";
     default: return "other";
   }
 }

@@ -37,8 +37,32 @@ std::string_view first_characters(std::string_view text, std::size_t count) {
 
 }  // namespace
 
+// Whether a text holds a line break or another control character (C0, DEL, C1, or the Unicode
+// line and paragraph separators), which no link the author means holds inside it and which could
+// split it in two on its way to the opener.
+bool holds_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return true;
+    if (c == 0xE2 && text.substr(i + 1, 2) == "\x80\xA8") return true;
+    if (c == 0xE2 && text.substr(i + 1, 2) == "\x80\xA9") return true;
+  }
+  return false;
+}
+
 tavlen::Result<std::string> check_external_url(const std::string& url) {
   std::string_view trimmed = tavlen::trim_white_space(url);
+  if (holds_control_character(trimmed)) {
+    const std::string readable = tavlen::utf8_lossy(std::string(trimmed));
+    std::string shown(first_characters(readable, 80));
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return tavlen::err("Tavlen doesn't open this link: it holds a line break or another control character. Check "
+                       "the link's address: " + shown);
+  }
   for (std::string_view scheme : {"http://", "https://", "mailto:"}) {
     // A mail program would attach a file named by the link: a mailto: keeps only its safe parts.
     if (starts_with_ascii_ignoring_case(trimmed, scheme)) return tavlen::mailto_with_safe_parameters(trimmed);

@@ -50,7 +50,7 @@ HttpOptions quick() {
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY", "no_proxy", "NO_PROXY"})
       ::unsetenv(name);
   }
   tavlen::testing::LocalServer server{answer};
@@ -149,6 +149,35 @@ TEST_F(HttpClientTest, RefusedConnectionsAndOtherSchemesAreErrors) {
   }
 }
 
+// Through the system's proxy the guard judges the destination, and reads no_proxy as curl does:
+// had it taken a host for proxied that curl asks directly, or the other way round, the proxy on
+// 127.0.0.1 would have been refused as a local address. The name never resolves here.
+TEST_F(HttpClientTest, TheGuardReadsNoProxyAsCurlDoes) {
+  tavlen::testing::LocalServer proxy([](int fd, const std::string&) {
+    tavlen::testing::send_all(fd, tavlen::testing::reply("200 OK", "Content-Type: text/plain\r\n", "through"));
+  });
+  HttpOptions options = quick();
+  options.public_addresses_only = true;
+  ::setenv("http_proxy", proxy.url("").c_str(), 1);
+  const std::pair<const char*, bool> cases[] = {
+      {"", true},           {"*", false},           {"pub.example", false},  {".example", false},
+      {"example", false},   {"ub.example", true},   {"other.org, pub.example", false},
+      {"PUB.EXAMPLE.", false}, {"other.org pub.example", false}, {"10.0.0.0/8", true}, {"pub.example.org", true},
+  };
+  for (const auto& [no_proxy, proxied] : cases) {
+    ::setenv("no_proxy", no_proxy, 1);
+    auto response = http_get("http://pub.example/page", options);
+    if (proxied) {
+      ASSERT_TRUE(response) << no_proxy << ": " << response.error();
+      EXPECT_EQ(proxy.last_request().rfind("GET http://pub.example/page HTTP/1.1\r\n", 0), 0u) << no_proxy;
+    } else {
+      EXPECT_EQ(response ? "fetched" : response.error(), "Could not find the server pub.example.") << no_proxy;
+    }
+  }
+  ::unsetenv("no_proxy");
+  ::unsetenv("http_proxy");
+}
+
 // The address rule of public_addresses_only, on the check itself: nothing here connects anywhere.
 TEST(PublicAddresses, OnlyAddressesThePublicInternetRoutesPass) {
   const std::pair<const char*, bool> cases[] = {
@@ -163,6 +192,12 @@ TEST(PublicAddresses, OnlyAddressesThePublicInternetRoutesPass) {
       {"ff02::1", false},         {"2606:4700::1111", true},  {"::ffff:10.0.0.1", false},
       {"::ffff:169.254.169.254", false}, {"::ffff:8.8.8.8", true},
       {"64:ff9b::a9fe:a9fe", false},     {"64:ff9b::7f00:1", false}, {"64:ff9b::808:808", true},
+      // The former site-local range, the IPv4-compatible and IPv4-translated forms, and 6to4
+      // and local-use NAT64 around a local IPv4 address.
+      {"fec0::1", false},         {"feff::1", false},         {"::7f00:1", false},
+      {"::808:808", false},       {"::ffff:0:7f00:1", false}, {"::ffff:0:808:808", false},
+      {"2002:7f00:1::", false},   {"2002:c0a8:101::1", false}, {"2002:808:808::1", true},
+      {"64:ff9b:1:7f00:0:100::", false}, {"64:ff9b:1:a00:0:1::", false}, {"64:ff9b:1:808:8:800::", true},
       {"example.org", false},     {"", false},
   };
   for (const auto& [address, is_public] : cases) EXPECT_EQ(is_public_ip(address), is_public) << address;

@@ -34,16 +34,31 @@ using Routes = std::function<void(int fd, const std::string& path)>;
 
 class LocalServer {
  public:
-  explicit LocalServer(Routes routes) : routes_(std::move(routes)) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  // Listens on 127.0.0.1, or on `address` (IPv4 or IPv6), which must be loopback or an address
+  // of a network namespace the test made; on `port`, or on one the system picks.
+  explicit LocalServer(Routes routes, std::string address = "127.0.0.1", int port = 0)
+      : routes_(std::move(routes)), address_(std::move(address)) {
+    sockaddr_in6 addr{};
+    socklen_t len = 0;
+    if (address_.find(':') == std::string::npos) {
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
+      v4->sin_family = AF_INET;
+      v4->sin_port = htons(static_cast<uint16_t>(port));
+      ::inet_pton(AF_INET, address_.c_str(), &v4->sin_addr);
+      len = sizeof(sockaddr_in);
+    } else {
+      addr.sin6_family = AF_INET6;
+      addr.sin6_port = htons(static_cast<uint16_t>(port));
+      ::inet_pton(AF_INET6, address_.c_str(), &addr.sin6_addr);
+      len = sizeof addr;
+    }
+    listen_fd_ = ::socket(addr.sin6_family, SOCK_STREAM, 0);
+    const int reuse = 1;
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), len);
     ::listen(listen_fd_, 8);
-    socklen_t len = sizeof addr;
     ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    port_ = ntohs(addr.sin6_port);  // at the same place in both forms
     thread_ = std::thread([this] { serve(); });
   }
   ~LocalServer() {
@@ -52,7 +67,14 @@ class LocalServer {
     ::close(listen_fd_);
   }
   std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    const std::string host = address_.find(':') == std::string::npos ? address_ : "[" + address_ + "]";
+    return "http://" + host + ":" + std::to_string(port_) + path;
+  }
+  int port() const { return port_; }
+  // How many requests have come in.
+  int requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
   }
   std::string last_request() {
     std::lock_guard lock(mutex_);
@@ -68,6 +90,7 @@ class LocalServer {
       {
         std::lock_guard lock(mutex_);
         last_request_ = request;
+        ++requests_;
       }
       size_t start = request.find(' ') + 1;
       routes_(fd, request.substr(start, request.find(' ', start) - start));
@@ -95,11 +118,13 @@ class LocalServer {
   }
 
   Routes routes_;
+  std::string address_;
   int listen_fd_ = -1;
   int port_ = 0;
   std::thread thread_;
   std::mutex mutex_;
   std::string last_request_;
+  int requests_ = 0;
 };
 
 }  // namespace tavlen::testing

@@ -18,7 +18,8 @@ TEST(CompileRecords, AFullRequestReadsAndWritesBackTheSame) {
                     {"author_photo_path", "me.png"}, {"contact_info", "a@b"}}},
       {"options", {{"scenes_on_new_page", true}, {"include_toc", false}, {"project_mode", "nonfiction"},
                    {"manuscript_format", true}, {"paper_size", "a4"}, {"omit_struck_text", true},
-                   {"skip_web_pictures", true}}},
+                   {"skip_web_pictures", true},
+                   {"web_picture_failures", {{"https://pub.example/a.png", "Request failed: HTTP 404 Not Found"}}}}},
       {"overrides", {{"x", 1}}},
       {"theme_config", nullptr},
       {"project_images_dir", "/books/b"},
@@ -81,6 +82,8 @@ TEST(CompileRecords, WrongValuesAreNamed) {
       {"metadata", {{"is_fiction", "yes"}}, "expected true or false for `is_fiction`"},
       {"include_ids", {1}, "expected a list of texts for `include_ids`"},
       {"docx_variant", "pages", "unknown variant `pages` for `docx_variant`"},
+      {"options", {{"web_picture_failures", {{"https://pub.example/a.png", 404}}}}, "for each address in `web_picture_failures`"},
+      {"options", {{"web_picture_failures", Json::array()}}, "expected an object of at most 1000 texts"},
   };
   for (const Case& c : cases) {
     Json sent = base;

@@ -68,7 +68,8 @@ TEST(PictureRepair, StoresUnderTheHashAndWarnsForWhatFailed) {
   auto harbour = binder::get_document_content(b.db, b.ids["Harbour"]);
   ASSERT_TRUE(harbour.ok());
   EXPECT_EQ(picture_sources(*harbour), (std::vector<std::string>{stored}));
-  EXPECT_EQ(picture_sources((*sections)[0].content), (std::vector<std::string>{stored, missing, html}));
+  // The pictures not fetched are left out of the sections, so that the writer does not warn again.
+  EXPECT_EQ(picture_sources((*sections)[0].content), (std::vector<std::string>{stored}));
   EXPECT_EQ(picture_sources((*sections)[1].content), (std::vector<std::string>{stored}));
 
   ASSERT_EQ(warnings.size(), 2u);
@@ -77,7 +78,9 @@ TEST(PictureRepair, StoresUnderTheHashAndWarnsForWhatFailed) {
     EXPECT_EQ(warnings[i].doc_id, b.ids["Harbour"]);
     EXPECT_EQ(warnings[i].message.rfind("In \"Harbour\": image could not be downloaded (" + (i == 0 ? missing : html) + ": ", 0), 0u)
         << warnings[i].message;
-    EXPECT_NE(warnings[i].message.find("). Delete it and re-insert as PNG or JPG."), std::string::npos);
+    EXPECT_NE(warnings[i].message.find("). Check the picture's address in a browser, or delete it and insert the picture from a file."),
+              std::string::npos)
+        << warnings[i].message;
   }
   fs::remove_all(images);
 }

@@ -291,6 +291,8 @@ TEST(WorldShare, UploadSendsTheCopyAndReadsEveryKindOfReply) {
            "http://" + host_port + "/world/b/1", "https://" + host_port + ".evil.example/world/b/1",
            "https://" + host_port + "@evil.example/world/b/1", "https://user@" + host_port + "/world/b/1",
            endpoint.community + "/", endpoint.community + "/../b/1", endpoint.base + "/worldwide/b/1",
+           endpoint.community + "/b\\\\..\\\\..\\\\..\\\\x", endpoint.community + "/%2e%2e/x", endpoint.community + "/b/%2E%2e/%2e./y",
+           endpoint.community + "/.%2E/x",
            "javascript:alert(1)//" + host_port + "/world/b/1"}) {
     cases.push_back({"a foreign reply address", {200, R"({"ok": true, "url": ")" + bad + R"("})", ""},
                      "Tavlen World didn't take the book (error 200). Try again in a moment."});

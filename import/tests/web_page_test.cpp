@@ -83,6 +83,8 @@ TEST(WebPage, FetchesOnlyWhatItMay) {
   const std::string text(250, 'x');
   LocalServer server([&](int fd, const std::string& path) {
     if (path == "/slow") std::this_thread::sleep_for(std::chrono::seconds(3));
+    else if (path == "/loop") send_all(fd, reply("302 Found", "Location: /loop\r\n", ""));
+    else if (path == "/to-ftp") send_all(fd, reply("302 Found", "Location: ftp://127.0.0.1/page\r\n", ""));
     else send_all(fd, reply("200 OK", "Content-Type: text/html\r\n", "<p>" + text + "</p>"));
   });
   tavlen::HttpOptions options = page_http_options();
@@ -92,6 +94,9 @@ TEST(WebPage, FetchesOnlyWhatItMay) {
   EXPECT_EQ(fetch_page_html(server.url("/page"), options).error(), kPageLocal);
   options.public_addresses_only = false;
   EXPECT_EQ(*fetch_page_html(server.url("/page"), options), "<p>" + text + "</p>");
+  // A redirect that goes on without end, or to an address not followed, is told as what it is.
+  EXPECT_EQ(fetch_page_html(server.url("/loop"), options).error(), kPageRedirectLoop);
+  EXPECT_EQ(fetch_page_html(server.url("/to-ftp"), options).error(), kPageRedirectRefused);
   EXPECT_EQ(fetch_page_html(server.url("/slow"), options).error(), kPageUnreachable);
   EXPECT_EQ(fetch_page_html("file:///etc/passwd", options).error(), kPageUnreachable);
   EXPECT_EQ(fetch_page_html("ftp://example.org/", options).error(), kPageUnreachable);

@@ -375,7 +375,8 @@ TEST(RepairCommand, HoldsNoLockWhileDownloadingAndWarnsPerDocument) {
   EXPECT_EQ((*warnings)[0]["kind"], "image");
   EXPECT_EQ((*warnings)[0]["doc_id"], c);
   EXPECT_EQ((*warnings)[0]["message"], "In \"Gamma\": image could not be downloaded (" + missing +
-                                           ": Request failed: HTTP 404 Not Found). Delete it and re-insert as PNG or JPG.");
+                                           ": Request failed: HTTP 404 Not Found). Check the picture's address in a browser, or "
+                                           "delete it and insert the picture from a file.");
 
   p.state->project_path.clear();
   // With no book open there is nothing to repair: no warnings, and no error.

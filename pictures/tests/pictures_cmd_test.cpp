@@ -11,10 +11,12 @@
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/json.h"
+#include "common/tests/local_http_server.h"
 #include "common/text.h"
 #include "pictures/picture_sniff.h"
 #include "pictures/tests/picture_fixtures.h"
 #include "testing/cmd_session.h"
+#include "testing/epubcheck.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
@@ -195,6 +197,105 @@ TEST(PicturesCmd, WebPicturesOnThisComputerAreRefusedWithoutARequest) {
   EXPECT_NE(exported.dump().find("leads to this computer"), std::string::npos) << exported;
   EXPECT_EQ(requests.load(), 0) << "the server saw no request";
   EXPECT_EQ(cmd.ok("get_document_content", {{"id", doc}}), Json::parse(body_with_image(address)).dump());
+}
+
+// A web picture that answers 404 is warned of once in an export's result, with the reason and what
+// fits it: the export after the dialog's check repeats the check's reason; one the author chose not
+// to wait for says so; one the server would give is fetched by the next export.
+TEST(PicturesCmd, AWebPictureNotFetchedIsWarnedOfOnceInTheExport) {
+  tavlen::testing::LocalServer server([&](int fd, const std::string&) { answer(fd, "404 Not Found", "text/plain", "gone"); });
+  Cmd cmd;
+  Book book(cmd);
+  const std::string gone = server.url("/gone.png");
+  const std::string doc = chapter(cmd, book.draft(), "Harbour", body_with_image(gone));
+  const Json checked = cmd.ok("repair_external_images_cmd");
+  ASSERT_EQ(checked.size(), 1u) << checked;
+  const std::string reason = "Request failed: HTTP 404 Not Found";
+  EXPECT_EQ(checked[0]["url"], gone);
+  EXPECT_EQ(checked[0]["reason"], reason);
+  const std::string not_found = "In \"Harbour\": image could not be downloaded (" + gone + ": " + reason +
+                                "). Check the picture's address in a browser, or delete it and insert the picture from a file.";
+  EXPECT_EQ(checked[0]["message"], not_found);
+  const std::string skipped = "In \"Harbour\": the picture " + gone +
+                              " was left out, as the export went on without the web pictures. Export again and wait for them to bring it in.";
+  struct Case {
+    const char* name;
+    Json options;
+    std::string said;
+  } cases[] = {
+      {"plain Export, fetching again", Json::object(), not_found},
+      {"plain Export after the check", {{"skip_web_pictures", true}, {"web_picture_failures", {{gone, reason}}}}, not_found},
+      {"Export without the web pictures", {{"skip_web_pictures", true}}, skipped},
+  };
+  for (const char* format : {"epub", "pdf", "docx"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(format) + ", " + c.name);
+      const fs::path out = cmd.books / (std::string("Harbour.") + format);
+      const Json warnings = cmd.ok("compile_document", {{"request", {{"format", format}, {"target", "generic"}, {"output_path", out.string()},
+                                                                    {"options", c.options},
+                                                                    {"metadata", {{"title", "Harbour"}, {"language", "en"}}}}}});
+      Json pictures = Json::array();
+      for (const Json& warning : warnings)
+        if (warning["kind"] == "image") pictures.push_back(warning);
+      EXPECT_EQ(pictures, Json::array({Json{{"kind", "image"}, {"message", c.said}, {"doc_id", doc}}})) << warnings;
+    }
+  }
+}
+
+// A drawing from the web with a script, an onload handler and a javascript: link, by the paste's
+// fetch and by the export's own fetch of a picture still on the web: the e-book passes EPUBCheck,
+// which fails one that carries scripts it does not declare.
+TEST(PicturesCmd, AnEBookWithAScriptedDrawingFromTheWebPassesEpubcheck) {
+  const std::string scripted =
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="20" onload="alert(1)">)svg"
+      R"svg(<script>alert(2)</script><a xlink:href="javascript:alert(3)"><rect width="40" height="20" fill="teal"/></a></svg>)svg";
+  tavlen::testing::LocalServer server([&](int fd, const std::string&) { answer(fd, "200 OK", "image/svg+xml", scripted); });
+  Cmd cmd;
+  Book book(cmd);
+  const std::string pasted = cmd.ok("fetch_and_upload_image", {{"url", server.url("/pasted.svg")}});
+  EXPECT_TRUE(pasted.ends_with(".png")) << pasted;
+  chapter(cmd, book.draft(), "Pasted", body_with_image(pasted));
+  chapter(cmd, book.draft(), "Linked", body_with_image(server.url("/linked.svg")));
+  const fs::path out = cmd.books / "Scripted.epub";
+  cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()},
+                                           {"metadata", {{"title", "Harbour"}, {"author", "Ann"}, {"language", "en"}}}}}});
+  EXPECT_EQ(tavlen::testing::epubcheck_verdict(out), "");
+  EXPECT_EQ(server.requests(), 2);
+}
+
+// Through the system's proxy (one of the test's own on 127.0.0.1) the guard judges where a
+// request goes, not the proxy the author chose: a picture on a public name is fetched through it
+// and stored; a local destination is refused before the proxy hears of it; a host that no_proxy
+// lists is asked directly.
+TEST(PicturesCmd, ThroughTheSystemsProxyTheDestinationIsJudgedAndNotTheProxy) {
+  tavlen::testing::LocalServer proxy([&](int fd, const std::string& target) {
+    if (target.ends_with("/moved")) tavlen::testing::send_all(fd, tavlen::testing::reply("302 Found", "Location: http://10.1.2.3/a.png\r\n", ""));
+    else answer(fd, "200 OK", "image/png", make_picture("png"));
+  });
+  tavlen::testing::CmdSandbox box("pictures-proxy");
+  box.extra_environment = {"http_proxy=" + proxy.url(""), "no_proxy=.direct.example"};
+  tavlen::testing::CmdSession cmd(box);
+  cmd.ok("create_project", {{"name", "Proxied"}, {"parentDir", box.books}});
+  const std::string stored = cmd.ok("fetch_and_upload_image", {{"url", "http://pub.example/harbour.png"}});
+  EXPECT_TRUE(proxy.last_request().starts_with("GET http://pub.example/harbour.png HTTP/1.1\r\n")) << proxy.last_request();
+  EXPECT_EQ(cmd.ok("list_images"), Json::array({stored}));
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"http://127.0.0.1:9/a.png", "127.0.0.1"},     {"http://10.1.2.3/a.png", "10.1.2.3"},
+      {"http://[::1]/a.png", "[::1]"},               {"http://[fec0::1]/a.png", "[fec0::1]"},
+      {"http://localhost:9/a.png", "localhost"},     {"http://printer.localhost/a.png", "printer.localhost"},
+  };
+  for (const auto& [url, named] : refused)
+    EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", url}}),
+              "The address " + named + " leads to this computer or a local network, which cannot be fetched here.")
+        << url;
+  EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", "http://shop.direct.example/a.png"}}),
+            "Could not find the server shop.direct.example.");
+  EXPECT_EQ(proxy.requests(), 1) << "the proxy heard only of the public picture";
+  // A redirect to a local address is refused before the proxy is asked for it.
+  EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", "http://pub.example/moved"}}),
+            "The address 10.1.2.3 leads to this computer or a local network, which cannot be fetched here.");
+  EXPECT_EQ(proxy.requests(), 2);
 }
 
 TEST(PicturesCmd, TheCleanUpKeepsTheCodexGalleries) {

@@ -38,6 +38,10 @@ void routes(int fd, const std::string& path) {
   else if (path == "/scan.tiff") answer(fd, "200 OK", "image/tiff", make_picture("tif"));
   else if (path == "/drawing.svg")
     answer(fd, "200 OK", "image/svg+xml", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)");
+  else if (path == "/scripted.svg")
+    answer(fd, "200 OK", "image/svg+xml",
+           R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="4" height="4" onload="alert(1)">)svg"
+           R"svg(<script>alert(2)</script><a xlink:href="javascript:alert(3)"><rect width="4" height="4"/></a></svg>)svg");
   else if (path == "/page") answer(fd, "200 OK", "text/html; charset=utf-8", "<!doctype html><html><body>Hi</body></html>");
   else if (path == "/html-with-svg")
     answer(fd, "200 OK", "image/svg+xml", "<!DOCTYPE html><html><body><svg></svg></body></html>");
@@ -74,7 +78,8 @@ TEST_F(WebPictures, FetchChoosesTheTypeByContentAndRefusesWhatIsNoPicture) {
       {"/unlabelled", "png", ""},
       {"/photo.heic", "jpg", ""},   // converted like an upload
       {"/scan.tiff", "png", ""},    // a decodable picture of another type becomes PNG
-      {"/drawing.svg", "svg", ""},
+      {"/drawing.svg", "png", ""},  // drawn, as an imported drawing is
+      {"/scripted.svg", "png", ""},
       {"/page", "", "That address didn't give a picture."},
       {"/html-with-svg", "", "That address didn't give a picture."},
       {"/missing", "", "Request failed: HTTP 404 Not Found"},

@@ -347,6 +347,33 @@ TEST(Registry, TwoCallsOfATaskCommandRunInParallel) {
   EXPECT_EQ(second.get_future().get().value, true);
 }
 
+TEST(Registry, NetworkCommandsWaitingOnAServerLeaveTheTaskThreadsFree) {
+  // More network calls than there are task threads, each held until the task command has
+  // answered: on the task pool they would hold every thread and the task would never run.
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  Registry r;
+  r.add("wait_on_a_server", Runs::network, [opened] {
+    return opened.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  });
+  r.add("count_the_pages", Runs::task, [] { return 7; });
+  TaskRuntime runtime(2, 1);
+  AppHandle app;
+  app.runtime = &runtime;
+  constexpr int kWaiting = 6;
+  std::vector<std::promise<Reply>> waited(kWaiting);
+  for (auto& answer : waited) {
+    r.dispatch({"wait_on_a_server", Json::object(), false, "", [&answer](Reply reply) { answer.set_value(std::move(reply)); }},
+               app);
+  }
+  std::promise<Reply> counted;
+  r.dispatch({"count_the_pages", Json::object(), false, "", [&](Reply reply) { counted.set_value(std::move(reply)); }},
+             app);
+  EXPECT_EQ(counted.get_future().get().value, 7);
+  gate.set_value();
+  for (auto& answer : waited) EXPECT_EQ(answer.get_future().get().value, true);
+}
+
 TEST(Registry, InOrderCommandsRunOneAfterAnotherAndLaterCommandsSeeTheirWork) {
   // The first call waits behind a gate that opens only after every call is sent; the calls after
   // it must neither overtake it nor read what they were sent after before it is there.

@@ -99,8 +99,8 @@ TEST_F(ServiceRequest, HostileRepliesEndAtTheHeadersOrTheCap) {
   };
   const std::string first = "The service is busy. " + std::string(64 * 1024 - 21, 'x');
   const Case cases[] = {
-      {"compressed, refused past the cap", Mode::gzip, get(256 * 1024, false, 60s), {{"failure", "other"}}},
-      {"compressed, cut at the cap", Mode::gzip, get(1024, true, 60s), {{"failure", "other"}}},
+      {"compressed, refused past the cap", Mode::gzip, get(256 * 1024, false, 60s), {{"failure", "encoded"}}},
+      {"compressed, cut at the cap", Mode::gzip, get(1024, true, 60s), {{"failure", "encoded"}}},
       {"endless, refused", Mode::endless, get(256 * 1024, false, 60s), {{"failure", "too_large"}}},
       {"endless, cut", Mode::endless, get(64 * 1024, true, 60s), {{"status", 503}, {"body", first}}},
       {"announced too long, refused", Mode::announced, get(256 * 1024, false, 60s), {{"failure", "too_large"}}},

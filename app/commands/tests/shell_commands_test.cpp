@@ -28,6 +28,8 @@ void touch(const fs::path& file) {
 TEST(ExternalUrl, AcceptsWebAndMailAddressesOnly) {
   const std::string file_address = "file:///" + std::string(192, 'a');  // 200 characters
   const std::string refusal = "Tavlen only opens web links. This one points somewhere else: ";
+  const std::string kControl =
+      "Tavlen doesn't open this link: it holds a line break or another control character. Check the link's address: ";
   struct Case {
     std::string url;
     bool accepted;
@@ -44,6 +46,12 @@ TEST(ExternalUrl, AcceptsWebAndMailAddressesOnly) {
       {" mailto:ann@example.org?ATTACH=%2Fetc%2Fpasswd&subject=Hi%20there&body=x&attach=~/.netrc ", true,
        "mailto:ann@example.org?subject=Hi%20there&body=x"},
       {"http:/example.org", false, refusal + "http:/example.org"},
+      // A line break or another control character inside would reach the opener as it is.
+      {"https://example.org/a\nb", false, kControl + "https://example.org/a b"},
+      {"https://example.org/a\r\n--help", false, kControl + "https://example.org/a  --help"},
+      {"mailto:ann@example.org?body=a\x7f", false, kControl + "mailto:ann@example.org?body=a\x7f"},
+      {"https://example.org/\u0085x", false, kControl + "https://example.org/\u0085x"},
+      {"https://example.org/\u2028x", false, kControl + "https://example.org/\u2028x"},
       {"", false, refusal},
       {"   ", false, refusal + "   "},
       {"javascript:alert(1)", false, refusal + "javascript:alert(1)"},

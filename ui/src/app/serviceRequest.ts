@@ -16,7 +16,8 @@ export interface ServiceCall {
 
 export type ServiceAnswer =
   | { status: number; body: string }
-  | { failure: 'timed_out' | 'no_connection' | 'too_large' | 'other'; error: string };
+  // 'encoded': the service answered, compressed, which is not read.
+  | { failure: 'timed_out' | 'no_connection' | 'too_large' | 'encoded' | 'other'; error: string };
 
 export type ServiceRequest = (call: ServiceCall) => Promise<ServiceAnswer>;
 

@@ -14,6 +14,8 @@ import { closeExportDialog, exportDialog, exportProject, openExportDialog } from
 let shell: FakeShell;
 let root: TestRoot;
 let compile: (call: Call) => unknown;
+let repaired: unknown = null;
+let preflight: unknown[] = [];
 let release: () => void = () => {};
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
@@ -22,12 +24,15 @@ const click = (el: HTMLElement) => act(async () => el.click());
 
 beforeEach(async () => {
   compile = () => [];
+  repaired = null;
+  preflight = [{ kind: 'missing_file', document: 'Chapter One', src: 'gone.png' }];
   shell = installFakeShell((call) => {
     if (call.cmd === undefined) return '/books/Owls.epub';
-    if (call.cmd === 'preflight_check') return [{ kind: 'missing_file', document: 'Chapter One', src: 'gone.png' }];
+    if (call.cmd === 'preflight_check') return preflight;
     if (call.cmd === 'get_export_settings') return JSON.stringify({ format: 'epub', epubTarget: 'kindle' });
     if (call.cmd === 'default_paper_size') return 'a4';
     if (call.cmd === 'compile_document') return compile(call);
+    if (call.cmd === 'repair_external_images_cmd') return repaired;
     return null;
   });
   appState.setState({
@@ -98,6 +103,25 @@ describe('the export dialog', () => {
     expect(root.host.textContent).toContain('Exported to /books/Owls.epub.');
     await click(button('Show in Folder'));
     expect(shell.commands('open_path_in_system')[0].args.path).toBe('/books');
+  });
+
+  it("after its check of the web pictures, exports without them and hands on the check's reasons", async () => {
+    const url = 'https://pub.example/gone.png';
+    preflight = [{ kind: 'external_url', document: 'Chapter One', src: url }];
+    repaired = [{ kind: 'image', message: `In "Chapter One": image could not be downloaded (${url}: Request failed: HTTP 404 Not Found).`, doc_id: 'ch1', url, reason: 'Request failed: HTTP 404 Not Found' }];
+    await act(async () => closeExportDialog());
+    await root.unmount();
+    root = mountTestRoot();
+    openExportDialog();
+    await root.render(<ExportDialog />);
+    await settle();
+    await settle();
+    expect(root.host.querySelector('[aria-label="Pictures not fetched"]')?.textContent).toContain(url);
+    await click(button('Export'));
+    await settle();
+    expect(shell.commands('compile_document')[0].args.request).toMatchObject({
+      options: { skip_web_pictures: true, web_picture_failures: { [url]: 'Request failed: HTTP 404 Not Found' } },
+    });
   });
 
   it('says where the file went also with warnings, lists them with Open for those that name a document, and says when the export failed', async () => {

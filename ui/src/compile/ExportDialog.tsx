@@ -228,7 +228,9 @@ function ExportDialogCard() {
     });
     if (!path) return;
     const built = buildCompileRequest({ settings, book, outputPath: path, includeIds, defaultPaperSize: paper });
-    const request = withoutWebPictures ? { ...built, options: { ...built.options, skip_web_pictures: true } } : built;
+    const request = withoutWebPictures
+      ? { ...built, options: { ...built.options, skip_web_pictures: true, web_picture_failures: checkedFailures(repairWarnings) } }
+      : built;
     setBusy(true);
     setOutcome(null);
     try {
@@ -533,6 +535,13 @@ function Preflight({ issues, error }: { issues: PreflightIssue[] | null; error: 
 }
 
 // The web pictures the dialog's download could not fetch, each with its document to open.
+// The web pictures the dialog's check could not fetch, each address with its reason.
+export function checkedFailures(warnings: ExportWarning[]): Record<string, string> {
+  const failures: Record<string, string> = {};
+  for (const warning of warnings) if (warning.url && warning.reason) failures[warning.url] = warning.reason;
+  return failures;
+}
+
 function NotFetched({ warnings }: { warnings: ExportWarning[] }) {
   if (warnings.length === 0) return null;
   return (

@@ -8,6 +8,9 @@ export interface ExportWarning {
   kind: string;
   message: string;
   doc_id: string | null;
+  // A web picture the check could not fetch: its address and why.
+  url?: string;
+  reason?: string;
 }
 
 // A problem the preflight found with a picture of the Draft.

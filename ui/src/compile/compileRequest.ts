@@ -144,6 +144,9 @@ export interface CompileRequest {
     omit_struck_text: boolean;
     // The web pictures left out rather than downloaded (the author chose not to wait for them).
     skip_web_pictures?: boolean;
+    // With skip_web_pictures: the web pictures the dialog's check could not fetch, each address
+    // with the check's reason, for the export's warning to say the same.
+    web_picture_failures?: Record<string, string>;
   };
   docx_variant: DocxVariant;
   // null: the whole Draft.

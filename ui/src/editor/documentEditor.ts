@@ -185,9 +185,14 @@ export function typewriterScrolling(editor: Editor, options: TypewriterOptions):
   };
 }
 
-// A link's address clicked in an editor ("open-url") opens in the system's browser.
+// A link's address clicked in an editor ("open-url") opens in the system's browser; one the back
+// end refuses says why.
 export function openClickedLink({ url }: PageEvents['open-url']): void {
-  if (typeof url === 'string') editorCommands.openExternalUrl(url).catch((error) => console.error('Opening the address failed:', error));
+  if (typeof url !== 'string') return;
+  editorCommands.openExternalUrl(url).catch((error) => {
+    console.error('Opening the address failed:', error);
+    showToast(String(error), 'error');
+  });
 }
 
 // The project search's request to show a match ("search-navigate"): the editor of that document

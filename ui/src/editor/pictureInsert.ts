@@ -59,6 +59,9 @@ const NOT_STORED_WEB = "Couldn't save a pasted image into this project. It still
 
 const inFlight = new WeakMap<Editor, Set<string>>();
 
+// How many pictures of one paste are fetched from the web at once.
+export const WEB_FETCHES_AT_ONCE = 3;
+
 function foreignSources(editor: Editor): { local: string[]; web: string[] } {
   const local = new Set<string>();
   const web = new Set<string>();
@@ -110,8 +113,16 @@ export async function uploadForeignPictures(editor: Editor, notify: (message: st
       handling.delete(src);
     }
   };
+  // The web pictures go a few at a time, each put in as it arrives: a page of many pictures on a
+  // slow server must not take every thread the back end fetches with.
+  const fresh = (sources: string[]) => sources.filter((src) => !handling.has(src));
+  const webQueue = fresh(web);
+  for (const src of webQueue) handling.add(src);
+  const fetchNext = async (): Promise<void> => {
+    for (let src = webQueue.shift(); src !== undefined; src = webQueue.shift()) await store(src, true);
+  };
   await Promise.all([
-    ...local.filter((src) => !handling.has(src)).map((src) => store(src, false)),
-    ...web.filter((src) => !handling.has(src)).map((src) => store(src, true)),
+    ...fresh(local).map((src) => store(src, false)),
+    ...Array.from({ length: Math.min(WEB_FETCHES_AT_ONCE, webQueue.length) }, fetchNext),
   ]);
 }

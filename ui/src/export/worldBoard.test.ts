@@ -99,10 +99,13 @@ describe('the events feed', () => {
     await reloaded.events(now + 60_000);
     expect(calls).toBe(1);
 
-    // Refused, without a reply, an error status, a body that is no feed: each keeps the cache.
+    // Refused, without a reply, compressed, a redirect, an error status, a body that is no feed: each
+    // keeps the cache.
     const failures: (() => Promise<ServiceAnswer>)[] = [
       async () => Promise.reject('Tavlen is not running inside its desktop shell.'),
       async () => ({ failure: 'too_large', error: 'The response is larger than the limit of 262144 bytes.' }),
+      async () => ({ failure: 'encoded', error: 'The response from world.test came compressed, which was not asked for.' }),
+      async () => ({ status: 307, body: '' }),
       async () => ({ status: 500, body: JSON.stringify({ ok: true, events: [event({ id: 'two' })] }) }),
       async () => ({ status: 200, body: '{"ok":true,"events":[' }),
     ];

@@ -3,6 +3,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   buildReport,
+  ENCODED_MESSAGE,
   NO_SERVICE_MESSAGE,
   OFFLINE_MESSAGE,
   recordReportSent,
@@ -82,7 +83,10 @@ describe('sendReport', () => {
   });
 
   it.each([
-    [{ status: 500, body: '' }, 'HTTP 500'],
+    [{ status: 500, body: '' }, 'The report service had a problem with the report (HTTP 500). Try again in a moment.'],
+    [{ status: 307, body: '<a href="/elsewhere">Moved</a>.' }, /another address \(HTTP 307\), which Tavlen doesn't follow/],
+    [{ status: 400, body: '' }, "The report service didn't take the report (HTTP 400)."],
+    [{ failure: 'encoded', error: 'The response from reports.test came compressed, which was not asked for.' }, ENCODED_MESSAGE],
     [{ status: 429, body: 'Too many reports' }, 'Too many reports'],
     [{ failure: 'no_connection', error: 'Could not find the server reports.test.' }, OFFLINE_MESSAGE],
     [{ failure: 'other', error: 'The secure connection to reports.test could not be verified.' }, OFFLINE_MESSAGE],

@@ -32,6 +32,16 @@ export const NO_SERVICE_MESSAGE =
 export const OFFLINE_MESSAGE =
   "Couldn't reach the report service. Check your connection and try again.";
 export const TIMEOUT_MESSAGE = 'Request timed out. Check your connection and try again.';
+export const ENCODED_MESSAGE =
+  "The report service answered in a compressed form Tavlen doesn't read, so it can't tell whether your report arrived. Try again later.";
+
+// What a reply without words of its own says, by its status.
+export function statusMessage(status: number): string {
+  if (status >= 300 && status <= 399)
+    return `The report service sent the report on to another address (HTTP ${status}), which Tavlen doesn't follow. Try again later.`;
+  if (status >= 500) return `The report service had a problem with the report (HTTP ${status}). Try again in a moment.`;
+  return `The report service didn't take the report (HTTP ${status}).`;
+}
 
 export function buildReport(fields: {
   type: ReportType;
@@ -105,7 +115,12 @@ export async function sendReport(report: Report, baseUrl = REPORT_SERVICE_URL, r
   } catch (error) {
     throw new Error((typeof error === 'string' && error) || (error instanceof Error && error.message) || 'Something went wrong.');
   }
-  if ('failure' in answer) throw new Error(answer.failure === 'timed_out' ? TIMEOUT_MESSAGE : OFFLINE_MESSAGE);
+  if ('failure' in answer) {
+    const said = { timed_out: TIMEOUT_MESSAGE, encoded: ENCODED_MESSAGE }[answer.failure as string];
+    throw new Error(said ?? OFFLINE_MESSAGE);
+  }
   if (answer.status >= 200 && answer.status <= 299) return;
-  throw new Error(firstSentence(answer.body) || `HTTP ${answer.status}`);
+  // A redirect's body is the server's page about it, not words for the author.
+  const words = answer.status >= 300 && answer.status <= 399 ? '' : firstSentence(answer.body);
+  throw new Error(words || statusMessage(answer.status));
 }
