@@ -1,17 +1,11 @@
 // What assistive technology meets in each view and dialog of the set-up wizard and of a book in
-// its first hour, light and dark: axe-core's default rules find nothing serious or critical
-// (colour contrast included); a screenshot of each dark view.
+// its first hour (a failing save among them), in every built-in theme: axe-core's default rules
+// find nothing serious or critical (colour contrast included); a screenshot of each dark view.
+// Every step of the guided tour, its popover and the part it points at, reads in every theme.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { addDocuments, booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
-
-const THEMES = [
-  ['tavlen-light', false],
-  ['ink-quill', false],
-  ['library', false],
-  ['tavlen-dark', true],
-  ['midnight', true],
-];
+import { THEMES } from './themes.mjs';
 
 async function showTheme(app, id, dark) {
   await app.session.execute(
@@ -44,6 +38,27 @@ const escape = (css) => (app) =>
 // Each view or dialog of a book: how it opens, what shows once it has, and how it closes.
 const BOOK_VIEWS = [
   { name: 'editor', open: async () => {}, shows: '.editor-mount .tiptap-editor' },
+  {
+    // The back end refuses the text's saves, as a full disk does: "Not saved" in the header and
+    // the lasting notice.
+    name: 'failing save',
+    open: async (app) => {
+      await app.session.execute(`
+        const shell = window.webkit.messageHandlers.tavlen;
+        window.realPost = shell.postMessage.bind(shell);
+        shell.postMessage = (message) => message?.cmd === 'update_document_content'
+          ? Promise.resolve(JSON.stringify({ error: 'database or disk is full' }))
+          : window.realPost(message);`);
+      await focusOn(app, '.editor-mount .tiptap-editor');
+      await app.typeInWindow(' Then.');
+    },
+    shows: '.save-status[data-status=error]',
+    close: async (app) => {
+      await app.session.execute('window.webkit.messageHandlers.tavlen.postMessage = window.realPost');
+      await app.clickText('.save-failure-notice button', 'Try Again');
+      await gone(app, '.save-status[data-status=error]');
+    },
+  },
   {
     name: 'block style menu',
     open: pressReturnOn('.tb-block-style'),
@@ -151,6 +166,20 @@ async function faultsOf(app, name) {
   return faults;
 }
 
+// The colour-contrast findings over each of `parts` in every theme, each named by its part.
+async function contrastOf(app, name, parts) {
+  const faults = [];
+  for (const [theme, dark] of THEMES) {
+    await showTheme(app, theme, dark);
+    for (const part of parts) {
+      for (const fault of await app.contrastFaults(part)) faults.push(`${name} · ${theme}: ${fault.target} "${fault.text}" ${fault.ratio} < ${fault.floor}`);
+    }
+    if (dark) await app.screenshot(`accessibility-${name.replace(/ /g, '-')}-${theme}`);
+  }
+  await showTheme(app, 'tavlen-light', false);
+  return faults;
+}
+
 describe('what assistive technology meets', () => {
   const folder = booksFolder();
 
@@ -214,6 +243,29 @@ describe('what assistive technology meets', () => {
         faults.push(...(await faultsOf(app, view.name)));
         await view.close?.(app);
       }
+    } finally {
+      await app.close();
+    }
+    assert.deepEqual(faults, []);
+  });
+
+  it('reads every step of the guided tour, its popover and the part it points at, in every theme', async () => {
+    const app = await startApp();
+    const faults = [];
+    try {
+      await app.clickOn('.start-tour');
+      const total = 11;
+      for (let step = 0; step < total; step++) {
+        await waitFor(`tour step ${step + 1}`, () =>
+          app.session.execute(
+            'const p = document.querySelector(".driver-popover"); return p?.dataset.tourStep === String(arguments[0]) && p.contains(document.activeElement)',
+            [step],
+          ),
+        );
+        faults.push(...(await contrastOf(app, `tour step ${step + 1}`, ['.driver-popover', '.driver-active-element'])));
+        await app.pressKeysInWindow('Return');
+      }
+      await gone(app, '.driver-popover');
     } finally {
       await app.close();
     }

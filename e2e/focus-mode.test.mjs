@@ -72,6 +72,29 @@ describe('focus mode', () => {
     });
   }
 
+  // What lies on top of the text in focus mode: [its name, the toolbar button that opens it, what
+  // shows]. One Escape closes it and leaves focus mode on; the next leaves focus mode.
+  const onTop = [
+    ['a comment', 'Add Comment', '.editor-annotation-popover.comment'],
+    ['a footnote', 'Insert Footnote / Endnote', '.editor-annotation-popover'],
+    ['Insert Image', 'Insert Image', '.pic-dialog'],
+  ];
+  it('closes with one Escape only what lies on top of the text', async () => {
+    const shows = (css) => app.session.execute('return !!document.querySelector(arguments[0])', [css]);
+    await enter();
+    for (const [name, button, css] of onTop) {
+      await app.clickInWindow(await app.query('.editor-mount .tiptap-editor p'));
+      await app.runOn(`.editor-toolbar [aria-label="${button}"]`, 'arguments[0].focus()');
+      await app.pressKeysInWindow('Return');
+      await waitFor(`${name} open`, () => shows(css));
+      await app.escapeUntil(`${name} closed`, async () => !(await shows(css)));
+      assert.equal(await inFocus(), true, `the Escape that closed ${name} left focus mode`);
+      await waitFor(`the keys back in the text after ${name}`, () => app.session.execute('return !!document.activeElement?.closest(".editor-mount")'));
+    }
+    await app.pressKeysInWindow('Escape');
+    await waitFor('focus mode left by the next Escape', async () => !(await inFocus()));
+  });
+
   const columnShare = () =>
     app.session.execute('return document.querySelector(".editor-mount .tiptap-editor").getBoundingClientRect().width / document.querySelector(".editor-mount").clientWidth');
 

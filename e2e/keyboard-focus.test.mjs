@@ -4,6 +4,8 @@
 // arrows and Escape; actions that take away what had the focus leave it in the text; a snapshot's
 // row and its restore question are reached by keyboard.
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { addDocuments, booksFolder, createBook, runTool, startApp, waitFor } from './harness.mjs';
 import { bookOpenAtChapter, focusIn, shown } from './keyboard-steps.mjs';
@@ -14,6 +16,15 @@ const TEXT = '.editor-mount .tiptap-editor';
 // The element with the focus, shown in a failure.
 const focused = (app) => app.session.execute('return document.activeElement?.outerHTML.slice(0, 100) ?? null');
 
+
+// A control of `css` has the focus (never the page's body).
+const CONTROL = 'button, input, select, textarea, a[href], [contenteditable="true"], [tabindex]';
+const controlIn = (app, css) =>
+  app.session.execute(
+    'const at = document.activeElement; return !!at && at !== document.body && at.matches(arguments[1]) && !!at.closest(arguments[0]) && at.getClientRects().length > 0',
+    [css, CONTROL],
+  );
+const downs = (n) => Array(n).fill('Down');
 
 // Presses `keys` on the real keyboard and waits until the focus is in `css`.
 async function pressInto(app, keys, css, what) {
@@ -29,6 +40,13 @@ describe('the keyboard alone, with real keys', () => {
     try {
       await focusOn(app, '.editor-toolbar [aria-label="Insert Image"]');
       await pressInto(app, 'Return', '.pic-dialog', 'Insert Image with the focus');
+      // The dialog is as tall as what it holds: no empty half below its buttons.
+      const [tall, held] = await app.session.execute(
+        `const dialog = document.querySelector('.pic-dialog').getBoundingClientRect();
+         const last = document.querySelector('.pic-dialog').lastElementChild.getBoundingClientRect();
+         return [dialog.height, last.bottom - dialog.top];`,
+      );
+      assert.ok(tall - held < 48, `Insert Image is ${Math.round(tall)} px tall for ${Math.round(held)} px of content`);
       await focusOn(app, '.pic-drop');
       await app.pressKeysInWindow('Return');
       await app.cancelFileDialog();
@@ -243,6 +261,116 @@ describe('the keys after an action, with real keys', () => {
       await pressInto(app, 'Return', '.timeline-editor-title', 'the new event\'s title');
       await focusOn(app, '[aria-label="Close the Timeline"]');
       await pressInto(app, 'Return', TEXT, 'the focus in the text after the timeline');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('puts the keys in a control of what shows after each road that takes away what had them', async () => {
+    const { app } = await bookOpenAtChapter(folder, 'Afterwards');
+    const back = async (css) => {
+      await app.escapeUntil(`${css} closed`, async () => !(await shown(app, css)));
+      await waitFor(`the keys in the text after ${css}`, () => focusIn(app, TEXT));
+    };
+    // [the road, how it is taken, what must hold the keys then, how to go back to the text]
+    const roads = [
+      ['View ▸ Outliner', () => app.chooseFromMenuBar('View', ...downs(1), 'Return'), '.outliner', () => back('.outliner')],
+      ['View ▸ Codex', () => app.chooseFromMenuBar('View', ...downs(2), 'Return'), '.codex-view', () => back('.codex-view')],
+      ['View ▸ Timeline', () => app.chooseFromMenuBar('View', ...downs(5), 'Return'), '.timeline-view', null],
+      [
+        'Create Event',
+        async () => {
+          await app.session.execute('[...document.querySelectorAll("button")].find((b) => b.textContent === "Add Plotline").focus()');
+          await pressInto(app, 'Return', '.timeline-lane-name', "the new plotline's name");
+          await app.pressKeysInWindow('Return');
+          await focusOn(app, '.timeline-lane-header [aria-label="Add event"]');
+          await pressInto(app, 'Return', '.timeline-editor-title', "the new event's title");
+          await app.typeInWindow('Landfall');
+          await app.session.execute('[...document.querySelectorAll("button")].find((b) => b.textContent === "Create Event").focus()');
+          await app.pressKeysInWindow('Return');
+          // Made, the form shows the event, which it can now delete.
+          await waitFor('the event made', () => shown(app, '.timeline-editor-actions .danger'));
+        },
+        '.timeline-view, .timeline-event-editor',
+        () => back('.timeline-view'),
+      ],
+      ['View ▸ Writing Stats', () => app.chooseFromMenuBar('View', ...downs(9), 'Return'), '.writing-stats', () => back('.writing-stats')],
+      [
+        "the export's save dialog",
+        async () => {
+          await pressInto(app, 'ctrl+e', '[data-testid=export_dialog]', 'Export with the focus');
+          await app.choose('select[aria-label="Format"]', 'Markdown');
+          await app.clickOn('.export-dialog button.primary');
+          await app.answerFileDialog(join(folder, 'Afterwards.md'));
+          await waitFor('the export written', () => existsSync(join(folder, 'Afterwards.md')), 60000);
+        },
+        '[data-testid=export_dialog]',
+        () => back('[data-testid=export_dialog]'),
+      ],
+      ['File ▸ Close Project', () => app.chooseFromMenuBar('File', ...downs(8), 'Return'), '.start-screen', null],
+    ];
+    try {
+      for (const [road, take, holder, backToText] of roads) {
+        await take();
+        await waitFor(`the keys in a control of ${holder} after ${road}`, () => controlIn(app, holder)).catch(async (error) => {
+          throw new Error(`${error.message}: ${await focused(app)}`);
+        });
+        await backToText?.();
+      }
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("puts the keys in the new book after the wizard's \"Create my book\"", async () => {
+    const app = await startApp({ firstRun: true });
+    const wizard = "[role=dialog][aria-label='Set up Tavlen']";
+    const step = () => app.session.execute(`return Number(document.querySelector("${wizard}")?.dataset.step ?? -1)`);
+    try {
+      await waitFor('the wizard', () => shown(app, wizard));
+      const last = await app.session.execute('return Number(document.querySelector("[aria-label^=\'Step \']").getAttribute("aria-label").split(" of ")[1]) - 1');
+      while ((await step()) < last) {
+        const now = await step();
+        await app.clickOn(`${wizard} .setup-forward`);
+        await waitFor(`step ${now + 1}`, async () => (await step()) === now + 1);
+      }
+      await app.clickText(`${wizard} .setup-book-card`, 'Start a new bookAn empty Draft, ready for chapter one');
+      await app.runOn('.setup-book-title', 'arguments[0].focus()');
+      await app.typeInWindow('Harbour');
+      await app.session.execute(`[...document.querySelectorAll("${wizard} .setup-forward")].find((b) => b.textContent === "Create my book").focus()`);
+      await app.pressKeysInWindow('Return');
+      await waitFor('the book open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
+      await waitFor('the keys in a control of the workspace', () => controlIn(app, '.workspace-body')).catch(async (error) => {
+        throw new Error(`${error.message}: ${await focused(app)}`);
+      });
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("closes a row's menu on Tab and Shift+Tab, and offers and renames the Draft as it is", async () => {
+    const { app, ids } = await bookOpenAtChapter(folder, 'Menus');
+    const row = `[data-row-id="${ids[0]}"]`;
+    try {
+      for (const keys of ['shift+Tab', 'Tab']) {
+        await app.openRowMenu(ids[0]);
+        await waitFor('the row menu with the focus', () => focusIn(app, '.binder-menu'));
+        await app.pressKeysInWindow(keys);
+        await waitFor(`the row menu closed by ${keys}`, async () => !(await shown(app, '.binder-menu')));
+        await waitFor(`the keys back on the row after ${keys}`, () => focusIn(app, row));
+      }
+      // The Draft holds the book: its menu offers no Move to Trash, and its new name shows.
+      const draft = await app.session.execute('return document.querySelector(\'[data-testid=binder] [role=treeitem][data-depth="0"]\').dataset.rowId');
+      await app.openRowMenu(draft);
+      await waitFor("the Draft's menu with the focus", () => focusIn(app, '.binder-menu'));
+      const items = await app.texts('.binder-menu [role=menuitem]');
+      assert.equal(items[0], 'Rename');
+      assert.ok(!items.includes('Move to Trash'), items.join(', '));
+      await pressInto(app, 'Return', '.binder-rename', "the Draft's name");
+      await app.typeInWindow('Manuscript');
+      await pressInto(app, 'Return', `[data-row-id="${draft}"]`, 'the keys on the renamed Draft');
+      await waitFor('the Draft shown renamed', async () => (await app.text(`[data-row-id="${draft}"] .binder-name`)) === 'Manuscript');
+      assert.equal((await app.doc(draft))?.name, 'Manuscript');
     } finally {
       await app.close();
     }

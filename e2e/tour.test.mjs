@@ -42,8 +42,33 @@ async function waitForStep(app, step) {
   return last;
 }
 
+// axe-core's serious and critical findings over the page, read once two readings agree (a part
+// may still be fading in).
+async function settledFaults(app) {
+  let last = null;
+  return waitFor('a settled reading of axe-core', async () => {
+    const now = JSON.stringify(await app.accessibilityFaults());
+    const settled = now === last;
+    last = now;
+    return settled && JSON.parse(now);
+  });
+}
+
+// What the steps say of the window, read in it: the binder's parts are the Draft, the research
+// and the trash; every toolbar button says what it does when hovered.
+const TRUE_OF_WINDOW = {
+  'The Binder': [
+    "return [...document.querySelectorAll('[data-testid=binder] [role=treeitem][data-depth=\"0\"] .binder-name')].map((name) => name.textContent)",
+    ['Draft', 'Research', 'Trash'],
+  ],
+  'The toolbar': [
+    "return [...document.querySelectorAll('[data-tour=editor-toolbar] button')].filter((b) => b.getClientRects().length > 0 && !b.title && !b.closest('.tb-menu')).map((b) => b.outerHTML.slice(0, 80))",
+    [],
+  ],
+};
+
 // Walks from the step shown to the end with Return on the focused Next button, checking every
-// step's part and the popover's contrast; answers the titles seen.
+// step's part, the popover's contrast and axe-core's findings; answers the titles seen.
 async function walk(app, from, name) {
   const titles = [];
   for (let step = from; ; step++) {
@@ -52,6 +77,11 @@ async function walk(app, from, name) {
     const [, total] = shown.progress.split(' of ').map(Number);
     assert.equal(shown.progress, `${step + 1} of ${total}`);
     assert.deepEqual(await app.contrastFaults(POPOVER), [], `${name}: step ${step + 1}`);
+    assert.deepEqual(await settledFaults(app), [], `${name}: step ${step + 1}`);
+    if (TRUE_OF_WINDOW[shown.title]) {
+      const [read, expected] = TRUE_OF_WINDOW[shown.title];
+      assert.deepEqual(await app.session.execute(read), expected, `${name}: what "${shown.title}" says`);
+    }
     await app.screenshot(`tour-${name}-${step + 1}`);
     await app.pressKeysInWindow('Return');
     if (step + 1 === total) break;
@@ -110,6 +140,12 @@ describe('the guided tour', () => {
       await app.quit();
       app = await startApp({ sandbox });
       assert.equal(await app.session.execute("return document.querySelector('.start-tour').classList.contains('emphasised')"), false);
+      // The start screen's row says where the tour stands and goes on there, as Help does.
+      assert.match(await app.text('.start-tour-paused'), /^The tour is paused at step 4 of 11: /);
+      await app.runOn('.start-tour', 'arguments[0].focus()');
+      await app.pressKeysInWindow('Return');
+      await waitForStep(app, 3);
+      await app.escapeUntil('the tour paused again', async () => (await stepShown(app)) === null);
       await app.chooseFromMenuBar('Help', 'Down', 'Down', 'Return');
       await waitForStep(app, 3);
       await app.pressKeysInWindow('shift+Tab');
@@ -132,6 +168,70 @@ describe('the guided tour', () => {
       const shelf = await app.session.execute("return [...document.querySelectorAll('.shelf-book[data-path]')].map((b) => b.dataset.path)");
       assert.deepEqual(shelf, []);
       assert.equal(await app.text('.start-shelf h2'), 'Your Bookshelf');
+    } finally {
+      await app.close();
+    }
+  });
+
+  // Keys pressed the moment the first step shows, before it has faded in: each road that closes
+  // the tour then, and Return, which goes on since Next has the focus from the start.
+  const EARLY_KEYS = [
+    { name: 'Escape', keys: ['Escape'], closes: true },
+    { name: 'Return on the close button', keys: ['shift+Tab', 'Return'], closes: true },
+    { name: 'Return', keys: ['Return'], closes: false },
+  ];
+
+  it('starts again whatever closed it, however early, and keeps the focus in its popover', async () => {
+    const app = await startApp();
+    try {
+      // What each key met in the page: the element focused and whether the step had faded in.
+      const keysMet = () => app.session.execute('return window.tourKeys');
+      const popoverShows = () => app.session.execute("return !!document.querySelector('.driver-popover')");
+      const paused = () => app.session.execute("return localStorage.getItem('tavlen:tour-paused')");
+      await app.session.execute(`
+        window.tourKeys = [];
+        addEventListener('keydown', (event) => {
+          const popover = document.querySelector('.driver-popover');
+          tourKeys.push({ key: event.key, early: !!popover && popover.dataset.tourStep === undefined,
+                          focus: document.activeElement?.textContent ?? '' });
+        }, true);`);
+      await app.query('.start-tour');
+      let start = () => app.clickOn('.start-tour');
+      let at = 0;
+      for (const road of EARLY_KEYS) {
+        await app.session.execute('tourKeys.length = 0');
+        await start();
+        await waitFor(`the popover, before ${road.name}`, popoverShows);
+        for (const keys of road.keys) await app.pressKeysInWindow(keys);
+        if (road.closes) {
+          await waitFor(`the tour closed by ${road.name}`, async () => !(await popoverShows()));
+          assert.equal(await paused(), String(at), road.name);
+        } else {
+          await waitForStep(app, at + 1);
+          at += 1;
+          await app.escapeUntil('the tour paused', async () => !(await popoverShows()));
+        }
+        const [first] = await keysMet();
+        assert.equal(first.early, true, `${road.name} came before the first step had faded in`);
+        assert.equal(first.focus, 'Next', `${road.name}: the focus when the first key came`);
+        // Help's item as the menu sends it, at once (the real menu, whose window hands the keyboard
+        // back only after a while, comes last).
+        start = () => app.session.execute("window.__tavlenEvent('menu:resume-tour')");
+      }
+      // Help goes on at the paused step; Tab and Shift+Tab stay in the popover (at the page's
+      // step, whose text would take the focus and the keys behind the overlay).
+      await app.chooseFromMenuBar('Help', 'Down', 'Down', 'Return');
+      await waitForStep(app, at);
+      for (const keys of ['Tab', 'shift+Tab']) {
+        for (let press = 1; press <= 10; press++) {
+          await app.pressKeysInWindow(keys);
+          const inside = await app.session.execute(
+            "return document.querySelector('.driver-popover').contains(document.activeElement) && document.activeElement.tagName === 'BUTTON' && document.activeElement.textContent",
+          );
+          assert.ok(inside, `${keys} ${press}: the focus left the popover`);
+        }
+      }
+      await app.escapeUntil('the tour paused', async () => !(await popoverShows()));
     } finally {
       await app.close();
     }

@@ -46,6 +46,13 @@ function shown(element: HTMLElement): boolean {
   return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
 }
 
+// An element that can no longer hold the keys: taken off the page, hidden, or disabled (a button
+// that says "Saving…" while its work is under way).
+function cannotHoldKeys(element: Element): boolean {
+  if (!element.isConnected) return true;
+  return element instanceof HTMLElement && (!shown(element) || (element as HTMLButtonElement).disabled === true);
+}
+
 export function focusableIn(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => el.tabIndex >= 0 && shown(el));
 }
@@ -90,8 +97,20 @@ function manuscriptText(): HTMLElement | null {
   return document.querySelector<HTMLElement>('.editor-mount [contenteditable="true"]');
 }
 
+// Where the author works next when no text shows: the first control of what fills the window's
+// middle (a view such as the codex or the timeline, the start screen), else the binder's row, else
+// the binder's first control (a new book's "Add to Draft").
+function workPlace(): HTMLElement | null {
+  for (const css of ['.workspace-center', '.binder [role="tree"]', '.binder']) {
+    const area = document.querySelector<HTMLElement>(css);
+    const first = area && focusableIn(area)[0];
+    if (first) return first;
+  }
+  return null;
+}
+
 // The focus, once it has nowhere to be: into the top dialog, else the last text typed in, else the
-// manuscript.
+// manuscript, else the first control of the view that shows.
 function focusHome(): void {
   const top = open[open.length - 1];
   const dialog = top?.element();
@@ -101,7 +120,8 @@ function focusHome(): void {
     target.focus({ preventScroll: true });
     return;
   }
-  (lastText?.isConnected ? lastText : manuscriptText())?.focus({ preventScroll: true });
+  const text = [lastText, manuscriptText()].find((element) => element?.isConnected && shown(element));
+  (text ?? workPlace())?.focus({ preventScroll: true });
 }
 
 let listening = false;
@@ -131,14 +151,15 @@ function listen(): void {
   document.addEventListener('focusout', (event) => {
     const target = event.target as Element;
     queueMicrotask(() => {
-      if (lastFocused === target && target.isConnected) lastFocused = null;
+      if (lastFocused === target && !cannotHoldKeys(target)) lastFocused = null;
     });
   });
   // The focused element taken off the page (a view closed, a field turned back into its label)
   // leaves the keys with nothing: they go home instead, once something to hold them shows.
   // Looked at once the event that changed the page is over: the Enter that ended a rename must not
   // reach the text the focus goes to.
-  new MutationObserver(goHomeSoon).observe(document.documentElement, { childList: true, subtree: true });
+  // A focused button disabled while its work runs drops the keys the same way.
+  new MutationObserver(goHomeSoon).observe(document.documentElement, { childList: true, subtree: true, attributes: true, attributeFilter: ['disabled'] });
 }
 
 let homeCheck: ReturnType<typeof setTimeout> | null = null;
@@ -147,8 +168,10 @@ function goHomeSoon(): void {
   homeCheck = setTimeout(() => {
     homeCheck = null;
     const at = document.activeElement;
-    if ((at && at !== document.body) || (!homeWanted && (!lastFocused || lastFocused.isConnected))) return;
-    focusHome();
+    if (at && at !== document.body) return;
+    if (homeWanted || (lastFocused && cannotHoldKeys(lastFocused))) focusHome();
+    // Dropped while it could not hold them (disabled for a moment) and able to again: back to it.
+    else if (lastFocused instanceof HTMLElement) lastFocused.focus({ preventScroll: true });
   }, 0);
 }
 

@@ -282,7 +282,7 @@ export function PictureDialog(props: PictureDialogProps) {
         ref={dialogRef}
         role="dialog"
         aria-label="Insert Image"
-        style={{ width: 'min(760px, calc(100vw - 32px))', height: 'min(640px, calc(100vh - 48px))' }}
+        style={{ width: 'min(760px, calc(100vw - 32px))', maxHeight: 'min(640px, calc(100vh - 48px))' }}
       >
         <h2>Insert Image</h2>
         <div className="pic-tabs" role="tablist">

@@ -8,6 +8,7 @@ import { dictionariesInUse, SPELLCHECK_DICTIONARIES } from '../settings/spellche
 import { settingsStore, useSettings } from '../settings/settingsStore';
 import { saveProjectStyle } from '../style/projectStyle';
 import { editStyle, styleState } from '../style/styleStore';
+import { keysHomeSoon } from '../app/dialogFocus';
 
 // Makes the new book (from the manuscript at `path` when one is given) and opens it: null once it
 // is open, else the sentence to show.
@@ -65,6 +66,8 @@ async function finish(createBook: CreateBook): Promise<void> {
     else {
       await writeBookLanguage(bookLanguage(settingsStore.getState()));
       await finishSetup();
+      // The wizard's button goes with it: the keys go to the new book once it shows.
+      keysHomeSoon();
     }
   } finally {
     setBook({ busy: false });

@@ -5,6 +5,7 @@ import { type ChapterWords, statsCommands } from './commands';
 import {
   chapterScale,
   chartPoints,
+  dateInSentence,
   shortDate,
   heatMap,
   niceCeil,
@@ -137,7 +138,7 @@ export function HabitBand({ onOpenDay }: { onOpenDay: (day: string) => void }) {
           const text = cell.future
             ? 'No day'
             : cell.words > 0
-              ? `${grouped(cell.words)} words on ${shortDate(cell.key)}${cell.atGoal ? ', goal met' : ''}`
+              ? `${grouped(cell.words)} words on ${dateInSentence(cell.key)}${cell.atGoal ? ', goal met' : ''}`
               : shortDate(cell.key);
           return (
             <button

@@ -1,6 +1,6 @@
 // The chart figures: heat-map grid and scale, ranges and trend, grouping, scales and ticks.
-import { describe, expect, it } from 'vitest';
-import { chapterScale, chartPoints, heatMap, niceCeil, rangeBounds, trend, writtenDays, xTickIndexes, yTicks } from './chartMath';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { chapterScale, chartPoints, dateInSentence, heatMap, niceCeil, rangeBounds, shortDate, trend, writtenDays, xTickIndexes, yTicks } from './chartMath';
 
 const NO_GOAL = { marking: false, mode: 'off' as const, wordsPerDay: 0, minutesPerDay: 0 };
 
@@ -17,6 +17,18 @@ describe('the heat map', () => {
     // April, named in the running locale as the window names it ("Apr", "Apr.").
     expect(map.months[0]).toEqual({ column: 5, label: new Intl.DateTimeFormat(undefined, { month: 'short' }).format(new Date(2025, 3, 1)) });
     expect(map.months.every((m) => m.column <= 51)).toBe(true);
+  });
+
+  afterEach(() => vi.restoreAllMocks());
+
+  it("writes a day alone in the desktop's language and a day inside a sentence in the sentence's", () => {
+    // A German desktop: dates without a locale given come out in German.
+    const real = Date.prototype.toLocaleDateString;
+    vi.spyOn(Date.prototype, 'toLocaleDateString').mockImplementation(function (this: Date, locales, options) {
+      return real.call(this, locales ?? 'de-DE', options);
+    });
+    expect(shortDate('2026-12-25')).toBe('25. Dez. 2026');
+    expect(dateInSentence('2026-12-25')).toBe('Dec 25, 2026');
   });
 
   it('a daily minutes goal outlines a day of 45 minutes and no words, whose level stays 0', () => {

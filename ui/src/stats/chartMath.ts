@@ -208,3 +208,9 @@ export function shortMonth(key: string): string {
 export function shortDate(key: string): string {
   return parseLocalDate(key).toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
 }
+
+// A date inside one of the view's English sentences ("22 words on Dec 25, 2026") is written in
+// English too, whatever the desktop's language: one language to a sentence.
+export function dateInSentence(key: string): string {
+  return parseLocalDate(key).toLocaleDateString('en-US', { month: 'short', day: 'numeric', year: 'numeric' });
+}

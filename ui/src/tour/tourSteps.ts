@@ -28,7 +28,7 @@ const GUIDED: readonly TourStep[] = [
   {
     marker: '[data-testid="binder"]',
     title: 'The Binder',
-    text: 'Every part of your book lives here: chapters and scenes in the Draft, your notes, your research and the trash. Click a row to open it; drag rows to reorder them.',
+    text: 'Every part of your book lives here: chapters and scenes in the Draft, your research and the trash. Click a row to open it; drag rows to reorder them.',
   },
   {
     marker: tour('editor'),
@@ -38,7 +38,7 @@ const GUIDED: readonly TourStep[] = [
   {
     marker: tour('editor-toolbar'),
     title: 'The toolbar',
-    text: 'Headings, emphasis, lists, footnotes, comments and pictures. Hover a button to see its keyboard shortcut.',
+    text: 'Headings, emphasis, lists, footnotes, comments and pictures. Hover a button to see what it does.',
   },
   {
     marker: tour('inspector'),

@@ -14,14 +14,18 @@ export function focusWidthAt(x: number, width: number): number {
   return Math.min(100, Math.max(30, pct));
 }
 
-// Escape leaves focus mode unless a dialog, a menu or the find bar is open, which Escape closes
-// first. The key is seen before the text takes it: the editor marks Escape as its own.
+// Escape leaves focus mode unless something lies on top of the text that Escape closes first: a
+// dialog (modal or not: Insert Image, a comment's or a footnote's pop-over), a menu, a list of
+// choices or the find bar. The key is seen before the text takes it: the editor marks Escape as
+// its own.
+const ON_TOP = '[aria-modal="true"], [role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"], .find-bar';
+
 function useEscapeLeaves(enabled: boolean): void {
   useEffect(() => {
     if (!enabled) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
-      if (document.querySelector('[aria-modal="true"], [role="menu"], .find-bar')) return;
+      if ([...document.querySelectorAll(ON_TOP)].some((shown) => shown.getClientRects().length > 0)) return;
       leaveFocusMode();
     };
     window.addEventListener('keydown', onKey, true);

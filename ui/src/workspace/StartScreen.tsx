@@ -16,7 +16,7 @@ import { FOLLOW_LINKS } from '../app/makerPages';
 import { editorCommands } from '../editor/commands';
 import { WorldBoard } from '../export/WorldBoard';
 import { tourState } from '../tour/tourState';
-import { startGuidedTour } from './guidedTour';
+import { pausedTourText, startGuidedTour } from './guidedTour';
 
 const TAGLINES: { line: string; author?: string }[] = [
   { line: 'A page a day is a book a year.' },
@@ -96,19 +96,29 @@ function EmptyShelf(props: { onNew: () => void; onImport: () => void }) {
   );
 }
 
-// The row that starts the guided tour, emphasised until the author has taken it once.
+// The row that starts the guided tour, emphasised until the author has taken it once; a paused
+// tour goes on at its step, as Help ▸ "Take the Tour…" does, and the row says where.
 function TourRow() {
   const starting = tourState((s) => s.starting);
   const taken = tourState((s) => s.taken);
+  const paused = tourState((s) => s.pausedStep);
   return (
-    <button
-      type="button"
-      className={`start-tour${taken ? '' : ' emphasised'}`}
-      disabled={starting}
-      onClick={() => void startGuidedTour()}
-    >
-      {starting ? 'Setting up tour…' : 'Walk me through Tavlen'}
-    </button>
+    <>
+      <button
+        type="button"
+        className={`start-tour${taken ? '' : ' emphasised'}`}
+        disabled={starting}
+        aria-describedby={paused === null ? undefined : 'start-tour-paused'}
+        onClick={() => void startGuidedTour({ resume: true })}
+      >
+        {starting ? 'Setting up tour…' : 'Walk me through Tavlen'}
+      </button>
+      {paused !== null && (
+        <p id="start-tour-paused" className="start-tour-paused">
+          {pausedTourText(paused)}
+        </p>
+      )}
+    </>
   );
 }
 

@@ -7,7 +7,7 @@ import { childrenOf, type Doc } from '../app/documents';
 import { on } from '../app/events';
 import { openDocument } from '../binder/binderActions';
 import { runTour, tourRunning } from '../tour/runTour';
-import { isTourName } from '../tour/tourSteps';
+import { isTourName, TOURS } from '../tour/tourSteps';
 import { markTourTaken, setPausedStep, tourState } from '../tour/tourState';
 import { getCurrentFilePath } from './commands';
 import { openProjectSafely } from './projectActions';
@@ -28,6 +28,11 @@ function openFirstWrittenDocument(): void {
   if (first) openDocument(first.id);
 }
 
+// Where a paused guided tour stands and how to go on with it.
+export function pausedTourText(step: number): string {
+  return `The tour is paused at step ${step + 1} of ${TOURS.guided.length}: "Walk me through Tavlen" or Help ▸ "Take the Tour…" goes on from there.`;
+}
+
 // Opens the tour's book (made first when missing) and runs the guided tour from `step`, or from
 // the paused step when `resume` is set and one is paused.
 export async function startGuidedTour({ resume = false }: { resume?: boolean } = {}): Promise<void> {
@@ -46,7 +51,15 @@ export async function startGuidedTour({ resume = false }: { resume?: boolean } =
     tourState.setState({ starting: false });
   }
   setPausedStep(null);
-  runTour({ name: 'guided', from, onPause: (step) => setPausedStep(step), onFinish: () => setPausedStep(null) });
+  runTour({
+    name: 'guided',
+    from,
+    onPause: (step) => {
+      setPausedStep(step);
+      showToast(pausedTourText(step), 'info');
+    },
+    onFinish: () => setPausedStep(null),
+  });
 }
 
 // Runs the area tours that help buttons ask for, in the book open; answers the function that stops.

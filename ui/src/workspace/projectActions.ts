@@ -31,6 +31,7 @@ import { importCommands } from '../import/commands';
 import { BOOK_IMPORT_FAILED } from '../import/newBook';
 import { flushTimelineSaves } from '../timeline/leaveSaves';
 import { timelineProject } from '../timeline/timelineStore';
+import { keysHomeSoon } from '../app/dialogFocus';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -354,6 +355,8 @@ export async function closeProject(): Promise<void> {
   await workspaceCommands.closeProject().catch((error) => console.error('[close] close failed', error));
   for (const part of PROJECT_PARTS) part.reset('close');
   appState.setState(initialAppState(), true);
+  // The book's parts go with what had the keys: they go to the start screen.
+  keysHomeSoon();
 }
 
 // What the main window does when asked to close with a project open: close its floating windows

@@ -1,12 +1,12 @@
 // Escape closes the view that fills the editor area and shows a close button (the outliner, the
-// statistics, the timeline, the sources, the comments, the continuous view), as its ✕ does,
+// codex, the statistics, the timeline, the sources, the comments, the continuous view), as its ✕ does,
 // unless the key did something else first: a dialog, a menu or a field of the view took it, a
 // menu of the view is open, or it closed something of the view's own (its menus close on Escape
 // without saying so, so what tells is that the page changed).
 import { appState, type ViewMode } from '../app/appState';
 import { keysHomeSoon } from '../app/dialogFocus';
 
-const CLOSABLE: ReadonlySet<ViewMode> = new Set(['outliner', 'stats', 'timeline', 'sources', 'comments', 'scrivenings']);
+const CLOSABLE: ReadonlySet<ViewMode> = new Set(['outliner', 'codex', 'stats', 'timeline', 'sources', 'comments', 'scrivenings']);
 
 // A field whose own Escape (cancelling its edit) comes first, or the text of a document.
 function inField(element: Element | null): boolean {

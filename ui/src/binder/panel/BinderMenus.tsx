@@ -302,7 +302,9 @@ export function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => voi
   const trashMany = selection.ids.length > 1 && selection.ids.includes(doc.id);
   const items: MenuItem[] =
     section === 'draft' ? draftItems(doc, rowIds, several, { labels, statuses }) : section === 'research' ? researchItems(doc, rowIds) : [];
-  if (section !== 'trash') {
+  // The Draft and the Research hold the book and cannot go to the Trash: their menus do not offer it.
+  const { draftId, researchId } = roots();
+  if (section !== 'trash' && doc.id !== draftId && doc.id !== researchId) {
     items.push({ label: 'Move to Trash', divided: items.length > 0, action: () => trashDocuments(trashMany ? selection.ids : [doc.id]) });
   }
   // A trashed row has nothing to offer here (its buttons restore and delete it): no empty menu
@@ -328,6 +330,13 @@ export function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => voi
         const buttons = [...(list?.querySelectorAll<HTMLElement>(':scope > button, :scope > .binder-menu-entry > button') ?? [])];
         const at = buttons.indexOf(active as HTMLElement);
         const inSub = !!active?.closest('.binder-submenu');
+        // Tab leaves a menu as it leaves the window's other menus: closed, the focus back on the
+        // row, so that no menu stays open with the focus outside it.
+        if (e.key === 'Tab') {
+          e.preventDefault();
+          onClose();
+          return;
+        }
         if (e.key === 'Escape' || (e.key === 'ArrowLeft' && inSub)) {
           e.preventDefault();
           if (inSub) {

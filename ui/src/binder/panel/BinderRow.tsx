@@ -46,11 +46,13 @@ export function TreeRow(props: TreeRowProps) {
   const { draftId, researchId, trashId } = roots();
   const importing = binderUi((s) => s.researchImporting);
   const { attributes, listeners, setNodeRef } = useDraggable({ id: doc.id, disabled: rootRow || renaming });
+  // The Draft and the Research take the names the author gave them (their menus rename them);
+  // the Trash is always the Trash.
   const name = rootRow
     ? doc.id === draftId
-      ? 'Draft'
+      ? doc.name || 'Draft'
       : doc.id === researchId
-        ? 'Research'
+        ? doc.name || 'Research'
         : 'Trash'
     : doc.name;
   const inTrash = row.section === 'trash' && !rootRow;
