@@ -30,7 +30,7 @@ std::size_t pool_size(std::size_t asked) {
 }  // namespace
 
 TaskRuntime::TaskRuntime(std::size_t task_threads, std::size_t blocking_threads)
-    : tasks_(pool_size(task_threads)), blocking_(pool_size(blocking_threads)), network_(kNetworkThreads) {}
+    : tasks_(pool_size(task_threads)), blocking_(pool_size(blocking_threads)) {}
 
 TaskRuntime::~TaskRuntime() { join(); }
 
@@ -40,7 +40,11 @@ void TaskRuntime::post_blocking(std::function<void()> work) {
   asio::post(blocking_, std::move(work));
 }
 
-void TaskRuntime::post_network(std::function<void()> work) { asio::post(network_, std::move(work)); }
+void TaskRuntime::post_network(std::function<void()> work) {
+  std::lock_guard lock(network_mutex_);
+  if (!network_) network_ = std::make_unique<asio::thread_pool>(kNetworkThreads);
+  asio::post(*network_, std::move(work));
+}
 
 std::uint64_t TaskRuntime::post_in_order(std::function<void()> work) {
   // Numbered and handed over under one lock, so the numbers follow the lane's order.
@@ -79,7 +83,12 @@ void TaskRuntime::join() {
   std::call_once(joined_, [this] {
     in_order_.join();
     tasks_.join();
-    network_.join();
+    asio::thread_pool* network = nullptr;
+    {
+      std::lock_guard lock(network_mutex_);
+      network = network_.get();
+    }
+    if (network) network->join();
     blocking_.join();
   });
 }

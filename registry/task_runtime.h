@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 
 namespace tavlen::registry {
@@ -64,7 +65,10 @@ class TaskRuntime {
  private:
   asio::thread_pool tasks_;
   asio::thread_pool blocking_;
-  asio::thread_pool network_;
+  // Made at the first network command, so that a process that never fetches (a tool mode, an
+  // export) carries none of its threads and their reserved stacks.
+  std::unique_ptr<asio::thread_pool> network_;
+  std::mutex network_mutex_;
   asio::thread_pool in_order_{1};
   mutable std::mutex order_mutex_;
   std::condition_variable order_done_;
