@@ -116,7 +116,9 @@ class PartWalker {
 
   enum class Root { document, comments, footnotes, endnotes };
 
-  void walk(const pugi::xml_document& doc, Root root) {
+  // Walks one part; the relationship ids of the pictures it shows are added to `picture_ids`.
+  void walk(const pugi::xml_document& doc, Root root, std::set<std::string>& picture_ids) {
+    picture_ids_ = &picture_ids;
     stack_.clear();
     stack_.push_back(frame(Ctx::root));
     root_ = root;
@@ -492,6 +494,7 @@ class PartWalker {
               kind = Kind::vml_picture;
             }
             if (!id.empty() && seen.insert(id).second) {
+              picture_ids_->insert(id);
               add(kind, id);
               run.items.back().alt = std::string(tavlen::trim_white_space(drawing_alt.empty() ? picture_alt : drawing_alt));
             }
@@ -503,6 +506,7 @@ class PartWalker {
 
   DocxPackage& pkg_;
   Root root_ = Root::document;
+  std::set<std::string>* picture_ids_ = nullptr;
   std::vector<Frame> stack_;
 };
 
@@ -522,17 +526,6 @@ void read_comment_extensions(std::string_view text, DocxPackage& pkg) {
         return false;
       },
       [](pugi::xml_node) {});
-}
-
-// The relationship ids of every picture that a paragraph of the package shows.
-std::set<std::string> picture_ids(const DocxBlocks& blocks) {
-  std::set<std::string> ids;
-  for (const auto& p : blocks.paragraphs)
-    for (const auto& child : p.children)
-      for (const auto& item : child.run.items)
-        if (item.kind == DocxRunItem::Kind::drawing || item.kind == DocxRunItem::Kind::vml_picture)
-          ids.insert(item.text);
-  return ids;
 }
 
 }  // namespace
@@ -642,7 +635,23 @@ Result<DocxRead> read_docx(std::string bytes) {
     pkg.relationships[r.id] = DocxRelationship{std::move(r.target), r.external};
   }
 
+  // Each part's pictures are found through that part's own relationships.
+  auto relationships_of = [&](const std::string& part) {
+    std::map<std::string, DocxRelationship> out;
+    for (auto& r : read_relationships(read_or_empty(parts, rels_of(part)), folder_of(part)))
+      out[r.id] = DocxRelationship{std::move(r.target), r.external};
+    return out;
+  };
+  auto read_media = [&](const std::set<std::string>& ids, const std::map<std::string, DocxRelationship>& rels) {
+    for (const auto& id : ids) {
+      auto rel = rels.find(id);
+      if (rel == rels.end() || rel->second.external || pkg.media.count(rel->second.target)) continue;
+      if (auto picture = parts.read(rel->second.target)) pkg.media[rel->second.target] = std::move(*picture);
+    }
+  };
+
   PartWalker walker(pkg);
+  std::set<std::string> main_pictures, comment_pictures, footnote_pictures, endnote_pictures;
   {
     // A side part read up to a fault loses a note or a style; a main part read up to one would
     // pass half a manuscript off as the whole, so its fault refuses the package.
@@ -653,21 +662,27 @@ Result<DocxRead> read_docx(std::string bytes) {
                          tavlen::text_place(*main_text, parsed.offset));
     main_text->clear();
     main_text->shrink_to_fit();
-    walker.walk(doc, PartWalker::Root::document);
+    walker.walk(doc, PartWalker::Root::document, main_pictures);
   }
-  if (!comments_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, comments_part)), PartWalker::Root::comments);
+  // Pictures in comments are not taken: a comment is kept as its text.
+  if (!comments_part.empty())
+    walker.walk(xml::parse_part(read_or_empty(parts, comments_part)), PartWalker::Root::comments, comment_pictures);
   if (!extensions_part.empty()) read_comment_extensions(read_or_empty(parts, extensions_part), pkg);
-  if (!footnotes_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, footnotes_part)), PartWalker::Root::footnotes);
-  if (!endnotes_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, endnotes_part)), PartWalker::Root::endnotes);
+  if (!footnotes_part.empty()) {
+    walker.walk(xml::parse_part(read_or_empty(parts, footnotes_part)), PartWalker::Root::footnotes, footnote_pictures);
+    pkg.footnote_relationships = relationships_of(footnotes_part);
+  }
+  if (!endnotes_part.empty()) {
+    walker.walk(xml::parse_part(read_or_empty(parts, endnotes_part)), PartWalker::Root::endnotes, endnote_pictures);
+    pkg.endnote_relationships = relationships_of(endnotes_part);
+  }
 
   join_drop_caps(pkg);
-  for (const auto& id : picture_ids(pkg.blocks)) {
-    auto rel = pkg.relationships.find(id);
-    if (rel == pkg.relationships.end() || rel->second.external) continue;
-    if (pkg.media.count(rel->second.target)) continue;
-    auto picture = parts.read(rel->second.target);
-    if (picture) pkg.media[rel->second.target] = std::move(*picture);
-  }
+  // The text of every part is read before any picture, so that pictures are what a package too
+  // large to read whole loses first.
+  read_media(main_pictures, pkg.relationships);
+  read_media(footnote_pictures, pkg.footnote_relationships);
+  read_media(endnote_pictures, pkg.endnote_relationships);
   read.outline = read_docx_outline(styles_part.empty() ? "" : read_or_empty(parts, styles_part),
                                    numbering_part.empty() ? "" : read_or_empty(parts, numbering_part));
   return read;

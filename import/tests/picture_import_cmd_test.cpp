@@ -189,6 +189,84 @@ TEST(PictureImport, PicturesThatCannotBeReadAreCountedWhereTheyWere) {
   EXPECT_NE(text.find("The end."), std::string::npos);
 }
 
+// A note's pictures and links name the relationships of the note's own part, which Word numbers
+// from rId1 as it numbers the main part's: a footnote's and an endnote's picture come in inside the
+// note, its link goes where the note's part says, and a picture its part cannot give is left out
+// and named where the note is referred to, as any picture left out is.
+TEST(PictureImport, APictureInAWordNoteComesInThroughTheNotesOwnRelationships) {
+  const std::string ns = std::string(" xmlns:w=\"") + docx_fixture::kW +
+                         "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  const std::string drawing = "<w:r><w:drawing><wp:inline xmlns:wp=\"urn:wp\"><wp:docPr id=\"1\" name=\"p\" descr=\"Map\"/>"
+                              "<a:blip xmlns:a=\"urn:a\" r:embed=\"rId1\"/></wp:inline></w:drawing></w:r>";
+  const std::string vml = "<w:r><w:pict><v:shape xmlns:v=\"urn:v\"><v:imagedata r:id=\"rId1\"/></v:shape></w:pict></w:r>";
+  const std::string link = "<w:hyperlink r:id=\"rId2\"><w:r><w:t>the chart</w:t></w:r></w:hyperlink>";
+  const std::string note_png = docx_fixture::png(7, 3);
+  struct Case {
+    const char* what;
+    const char* kind;  // "footnote" or "endnote"
+    std::string note_runs;
+    std::string note_rels;
+    std::size_t pictures;
+    std::string notes;
+  };
+  const std::string picture_rels = docx_fixture::relationship("rId1", "image", "media/note.png") +
+                                   docx_fixture::relationship("rId2", "hyperlink", "https://example.com/chart", true);
+  const Case cases[] = {
+      {"a footnote's drawing and link", "footnote", drawing + link, picture_rels, 1, ""},
+      {"an endnote's VML picture", "endnote", vml, picture_rels, 1, ""},
+      {"a footnote's picture its part does not name", "footnote", drawing, "", 0,
+       "1 picture of the imported file could not be read and was left out, in \u201CChapter One\u201D."},
+  };
+  for (const auto& c : cases) {
+    Session cmd;
+    const std::string kind = c.kind, part = kind + "s";
+    const std::string note_xml = "<w:" + part + ns + "><w:" + kind + " w:id=\"1\"><w:p><w:r><w:t xml:space=\"preserve\">See </w:t></w:r>" +
+                                 c.note_runs + "</w:p></w:" + kind + "></w:" + part + ">";
+    const std::string body = docx_fixture::para("Chapter One", "<w:pStyle w:val=\"Heading1\"/>") +
+                             "<w:p><w:r><w:t>The coast.</w:t></w:r><w:r><w:" + kind + "Reference w:id=\"1\"/></w:r></w:p>";
+    // The main part's rId1 is its styles, as Word writes it, and its rId2 no link at all.
+    const std::string main_rels = docx_fixture::relationship("rId1", "styles", "styles.xml") +
+                                  docx_fixture::relationship("rId3", part, part + ".xml");
+    docx_fixture::Folder work;
+    docx_fixture::write_file(work / "notes.docx",
+                             docx_fixture::package(body, main_rels,
+                                                   {{"word/styles.xml", "<w:styles" + ns + "/>"},
+                                                    {"word/" + part + ".xml", note_xml},
+                                                    {"word/_rels/" + part + ".xml.rels", docx_fixture::relationships(c.note_rels)},
+                                                    {"word/media/note.png", note_png}}));
+    const std::string word = cmd.ok("import_manuscript", {{"path", (work / "notes.docx").string()}});
+    std::vector<Json> note_pictures;
+    std::string note_text;
+    for (const auto& doc : cmd.below(word)) {
+      const std::string content = doc["content"];
+      if (content.empty()) continue;
+      std::function<void(const Json&)> gather = [&](const Json& node) {
+        if (node.value("type", "") == "footnoteRef") {
+          Json note = Json::parse(node["attrs"]["noteContent"].get<std::string>());
+          note_text += note.dump();
+          for (const auto& block : note["content"])
+            if (block["type"] == "image") note_pictures.push_back(block);
+        }
+        if (node.contains("content"))
+          for (const auto& child : node["content"]) gather(child);
+      };
+      gather(Json::parse(content));
+    }
+    EXPECT_NE(note_text.find("See"), std::string::npos) << c.what << ": " << note_text;
+    ASSERT_EQ(note_pictures.size(), c.pictures) << c.what << ": " << note_text;
+    if (c.pictures > 0) {
+      const std::string src = note_pictures[0]["attrs"]["src"];
+      EXPECT_TRUE(src.ends_with(".png")) << c.what;
+      EXPECT_EQ(docx_fixture::read_file(cmd.assets() / src), note_png) << c.what;
+      EXPECT_EQ(note_pictures[0]["attrs"]["nativeWidth"], 7) << c.what;
+    }
+    if (c.note_runs.find("hyperlink") != std::string::npos) {
+      EXPECT_NE(note_text.find("https://example.com/chart"), std::string::npos) << c.what << ": " << note_text;
+    }
+    EXPECT_EQ(cmd.folder(word)["notes"], c.notes) << c.what;
+  }
+}
+
 // A drawing sized only by its viewBox (46296 x 40689 units, as CAD programs write it) has no
 // pixels of its own: it comes in through an EPUB and a Markdown folder drawn at the drawing side,
 // its proportions kept, and nothing is noted as left out.
