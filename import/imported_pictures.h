@@ -14,6 +14,7 @@
 
 #include "common/result.h"
 #include "import/internal/import_limits.h"
+#include "pictures/picture_sniff.h"
 
 namespace tavlen::import {
 
@@ -32,10 +33,13 @@ struct SavedImage {
 // with a "VP8X" or "VP8 " chunk); none when it shows none.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> header_size(std::string_view bytes);
 
-// A picture ready for the store: the bytes it keeps and the name "{sha256}.{ext}" they give.
+// A picture ready for the store: the bytes it keeps, the name "{sha256}.{ext}" they give, and the
+// format and size read from them once.
 struct PlannedPicture {
   std::string name;
   std::string bytes;
+  pictures::PictureFormat format = pictures::PictureFormat::none;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> size;  // (width, height) in pixels
 };
 
 // The picture the store keeps for these bytes: PNG, JPEG, GIF and WebP unchanged, BMP, TIFF and
