@@ -181,6 +181,16 @@ std::optional<SavedImage> save_image_bytes(std::string_view bytes, const fs::pat
   return SavedImage{picture->name, picture->size};
 }
 
+Status store_planned_picture(const PlannedPicture& picture, const fs::path& images_dir, std::vector<fs::path>& created,
+                             AtomicBatch& batch) {
+  std::string extension = picture.name.substr(picture.name.rfind('.') + 1);
+  auto stored = pictures::store_picture(images_dir, pictures::PreparedPicture{std::move(extension), picture.bytes, picture.format},
+                                        batch);
+  if (!stored) return stored.take_error();
+  if (stored->written) created.push_back(images_dir / stored->name);
+  return {};
+}
+
 Status store_planned_picture(const PlannedPicture& picture, const fs::path& images_dir, std::vector<fs::path>& created) {
   // The store names a picture by its content, so a file of this name may already exist and be
   // shown by other documents: only a file this call made is the import's to remove.

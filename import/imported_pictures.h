@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/result.h"
 #include "import/internal/import_limits.h"
 #include "pictures/picture_sniff.h"
@@ -102,5 +103,10 @@ std::optional<SavedImage> save_image_bytes(std::string_view bytes, const std::fi
 // Stores a prepared picture the same way; the error is the store's sentence.
 Status store_planned_picture(const PlannedPicture& picture, const std::filesystem::path& images_dir,
                              std::vector<std::filesystem::path>& created);
+// The same with the write added to `batch`, for the pictures of one import, which are made
+// durable together before the import's records are committed. The path goes to `created` when the
+// batch is to make the file.
+Status store_planned_picture(const PlannedPicture& picture, const std::filesystem::path& images_dir,
+                             std::vector<std::filesystem::path>& created, AtomicBatch& batch);
 
 }  // namespace tavlen::import

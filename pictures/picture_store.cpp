@@ -165,18 +165,37 @@ tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture) {
   return picture;
 }
 
-tavlen::Result<std::string> store_picture(const fs::path& images_dir, const PreparedPicture& picture) {
+namespace {
+
+// The stored name of the bytes, and whether a sound file of that name is there already.
+std::pair<std::string, bool> stored_name(const fs::path& images_dir, const PreparedPicture& picture) {
   std::string digest = tavlen::sha256_hex(picture.bytes);
   std::string name = digest + "." + picture.extension;
   fs::path target = images_dir / name;
   std::error_code ec;
   if (fs::is_regular_file(target, ec)) {
     auto existing = tavlen::sha256_file_hex(target.string());
-    if (existing && *existing == digest) return name;
+    if (existing && *existing == digest) return {std::move(name), true};
   }
-  tavlen::Status written = tavlen::write_file_atomic(target, picture.bytes);
+  return {std::move(name), false};
+}
+
+}  // namespace
+
+tavlen::Result<std::string> store_picture(const fs::path& images_dir, const PreparedPicture& picture) {
+  auto [name, there] = stored_name(images_dir, picture);
+  if (there) return name;
+  tavlen::Status written = tavlen::write_file_atomic(images_dir / name, picture.bytes);
   if (!written) return written.take_error();
   return name;
+}
+
+tavlen::Result<BatchedPicture> store_picture(const fs::path& images_dir, const PreparedPicture& picture,
+                                             tavlen::AtomicBatch& batch) {
+  auto [name, there] = stored_name(images_dir, picture);
+  if (there) return BatchedPicture{std::move(name), false};
+  if (tavlen::Status added = batch.add(images_dir / name, picture.bytes); !added) return added.take_error();
+  return BatchedPicture{std::move(name), true};
 }
 
 bool has_picture_ending(std::string_view file_name) {

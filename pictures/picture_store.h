@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/atomic_file.h"
 #include "common/chosen_file.h"
 #include "common/result.h"
 #include "pictures/picture_sniff.h"
@@ -63,6 +64,15 @@ tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture);
 // name whose bytes hash to the name is left alone; a missing or damaged one is written through the
 // atomic write. The error is the write's sentence.
 tavlen::Result<std::string> store_picture(const std::filesystem::path& images_dir, const PreparedPicture& picture);
+// The same with the write added to `batch`: the file has the name once the batch commits. For a
+// writer that stores many pictures before one commit of its own (an import), so that their syncs
+// are paid together. Answers whether the file is to be written, with the name.
+struct BatchedPicture {
+  std::string name;
+  bool written = false;  // false: a sound file of that name was there already
+};
+tavlen::Result<BatchedPicture> store_picture(const std::filesystem::path& images_dir, const PreparedPicture& picture,
+                                             tavlen::AtomicBatch& batch);
 
 // A file name that `list_images` and the clean-up treat as a picture: at least three bytes that
 // end in jpg, jpeg, png, gif, svg, webp or avif, letters compared without regard to case.
