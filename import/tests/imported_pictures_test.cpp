@@ -165,11 +165,11 @@ TEST(SaveImageBytes, ConvertsOtherPicturesToPng) {
       {R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="4"/>)", {5, 4}},
       // A drawing larger than the store takes has no pixels of its own: it is drawn to fit.
       {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 46296 40689"><rect width="9" height="9"/></svg>)",
-       {4096, 3600}},
-      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="40000" height="20000"/>)", {4096, 2048}},
+       {2400, 2109}},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="40000" height="20000"/>)", {2400, 1200}},
       // Longer than a side the store takes, though few pixels in all.
       {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0,0,100000,50"><rect width="9" height="9"/></svg>)",
-       {4096, 2}}};
+       {2400, 1}}};
   for (const auto& [bytes, size] : cases) {
     auto saved = save_image_bytes(bytes, folder.path, created);
     ASSERT_TRUE(saved);

@@ -280,8 +280,8 @@ TEST(PictureImport, ADrawingSizedByItsViewBoxComesIn) {
     ASSERT_EQ(pictures.size(), 1u) << folder;
     const Json& attrs = pictures[0]["attrs"];
     EXPECT_EQ(attrs["nativeWidth"], tavlen::pictures::kDrawingSide);
-    EXPECT_EQ(attrs["nativeHeight"], 3600);  // 4096 x 40689.13 / 46296.26
-    EXPECT_TRUE(file_type(cmd.assets() / attrs["src"].get<std::string>()).starts_with("PNG image data, 4096 x 3600"));
+    EXPECT_EQ(attrs["nativeHeight"], 2109);  // 2400 x 40689.13 / 46296.26
+    EXPECT_TRUE(file_type(cmd.assets() / attrs["src"].get<std::string>()).starts_with("PNG image data, 2400 x 2109"));
     EXPECT_EQ(cmd.folder(folder)["notes"], "");
   }
 }
