@@ -339,7 +339,11 @@ class DocxWalk {
     if (is_heading(kind)) {
       auto num = outline_.numbering(p);
       numbers_.advance(outline_, num);
+      // A label the list gives the heading ("A.", "II.") is part of its title as the author sees
+      // it; a number line's words ("Chapter 1") are the book's own numbering, set again on export.
       if (text.empty()) text = numbers_.text(outline_, num);
+      else if (num && outline_.is_heading_label(*num))
+        if (std::string label = numbers_.text(outline_, num); !label.empty()) text = label + " " + text;
     } else if (kind == "paragraph" && !heading_styles_ && tavlen::utf8_length(text) <= kMaxChapterLineChars &&
                is_chapter_line(text) && !text.ends_with(',') && !text.ends_with('.')) {
       kind = "h1";
