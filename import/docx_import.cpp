@@ -648,6 +648,12 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
   for (const auto& chapter : chapters)
     if (chapter.pictures_left_out > 0) left_out.emplace_back(chapter.title, chapter.pictures_left_out);
   folder.doc.notes = pictures_left_out_notice(left_out);
+  if (std::size_t tables = read->package.described_tables; tables > 0) {
+    if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
+    folder.doc.notes += tables == 1 ? std::string("The alternative text of 1 table was kept as a paragraph before its text.")
+                                    : "The alternative text of " + std::to_string(tables) +
+                                          " tables was kept as paragraphs before their text.";
+  }
   if (std::size_t equations = read->package.equations; equations > 0) {
     if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
     folder.doc.notes += equations == 1 ? std::string("1 equation was kept as plain text.")

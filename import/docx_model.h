@@ -167,6 +167,9 @@ struct DocxPackage {
   std::map<std::string, DocxRelationship> endnote_relationships;
   std::map<std::string, std::string> media;  // the bytes of each internal target a picture names, read once
   std::size_t equations = 0;  // m:oMath read as their plain text (the runs of m:t)
+  // Tables whose alternative text (w:tblCaption, w:tblDescription) was kept as paragraphs before
+  // their text.
+  std::size_t described_tables = 0;
 };
 
 }  // namespace tavlen::import

@@ -4,6 +4,7 @@
 #include "import/docx_package.h"
 #include "import/symbol_font.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -198,6 +199,10 @@ class PartWalker {
       case Ctx::root: return start_root(node, name);
       case Ctx::blocks: return start_block(node, name, parent);
       case Ctx::table:
+        if (name == "tblPr") {
+          describe_table(node, parent.a);
+          return skip();
+        }
         if (name == "tr") {
           auto& rows = pkg_.blocks.tables[parent.a].rows;
           rows.emplace_back();
@@ -233,6 +238,32 @@ class PartWalker {
       case Ctx::skip: break;
     }
     return skip();
+  }
+
+  // A table's alternative text, its title and its description as Word's table properties give
+  // them, is what a reader who cannot see the grid is told of it: the text the flattened table
+  // cannot show otherwise, so it comes first, a paragraph each, in a row of its own.
+  void describe_table(pugi::xml_node props, std::size_t table) {
+    std::vector<std::string> texts;
+    for (auto child = props.first_child(); child; child = child.next_sibling()) {
+      std::string_view name = xml::local_name(child);
+      if (name != "tblCaption" && name != "tblDescription") continue;
+      std::string text(tavlen::trim_white_space(xml::attr_text(child, "val")));
+      if (!text.empty() && std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+    }
+    auto& rows = pkg_.blocks.tables[table].rows;
+    if (texts.empty() || !rows.empty()) return;
+    DocxCell cell;
+    for (auto& text : texts) {
+      DocxParagraph p;
+      DocxChild child;
+      child.run.items.push_back(DocxRunItem{DocxRunItem::Kind::text, std::move(text), 0, {}});
+      p.children.push_back(std::move(child));
+      pkg_.blocks.paragraphs.push_back(std::move(p));
+      cell.items.push_back({DocxBlockRef::Kind::paragraph, pkg_.blocks.paragraphs.size() - 1});
+    }
+    rows.emplace_back().cells.push_back(std::move(cell));
+    ++pkg_.described_tables;
   }
 
   static bool is_block_wrapper(std::string_view name) {

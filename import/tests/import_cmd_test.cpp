@@ -623,6 +623,57 @@ TEST(ImportManuscript, HeadingsNumberedByAListKeepTheirLabels) {
 // The Word files of the tests' data, small ones that each showed words, notes or comments lost.
 fs::path data_file(const std::string& name) { return fs::path(TAVLEN_TEST_DATA) / name; }
 
+// A table's alternative text (its title and description in the table's properties), which is all
+// a reader who cannot see the grid is told of it, comes in as paragraphs before the table's text,
+// each text once, and the imported folder's notes say so; a table without one adds nothing.
+TEST(ImportManuscript, ATablesAlternativeTextComesInBeforeItsText) {
+  Session cmd;
+  cmd.create_book();
+  docx_fixture::Folder work;
+  struct Case {
+    const char* what;
+    std::string props;
+    std::vector<std::string> outline;
+    std::string notes;
+  };
+  const std::string kept = "The alternative text of 1 table was kept as a paragraph before its text.";
+  const Case cases[] = {
+      {"a title and a description",
+       "<w:tblCaption w:val=\"Tide times\"/><w:tblDescription w:val=\"High and low water at the harbour\"/>",
+       {"paragraph:Tide times", "paragraph:High and low water at the harbour", "paragraph:6:40"}, kept},
+      {"a description alone", "<w:tblDescription w:val=\"Tide times\"/>", {"paragraph:Tide times", "paragraph:6:40"}, kept},
+      {"the same text twice", "<w:tblCaption w:val=\"Tide times\"/><w:tblDescription w:val=\" Tide times \"/>",
+       {"paragraph:Tide times", "paragraph:6:40"}, kept},
+      {"none", "<w:tblStyle w:val=\"Grid\"/>", {"paragraph:6:40"}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string body = styled("Chapter One", "Heading1") + "<w:tbl><w:tblPr>" + c.props +
+                             "</w:tblPr><w:tr><w:tc>" + docx_fixture::para("6:40") + "</w:tc></w:tr></w:tbl>";
+    docx_fixture::write_file(work / "table.docx", word_package(body));
+    Json answer = cmd.call("import_manuscript", {{"path", (work / "table.docx").string()}});
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    std::vector<std::string> expected = {"# Chapter One"};
+    expected.insert(expected.end(), c.outline.begin(), c.outline.end());
+    Book book = read_book(cmd, answer["ok"].get<std::string>());
+    std::vector<std::string> outline;
+    for (const auto& doc : book.children(book.folder_id)) {
+      outline.push_back("# " + doc["name"].get<std::string>());
+      const Json body = Json::parse(doc["content"].get<std::string>());
+      for (const auto& node : body["content"]) {
+        std::string text;
+        for (const auto& run : node.value("content", Json::array())) text += run.value("text", std::string());
+        outline.push_back(node["type"].get<std::string>() + ":" + text);
+      }
+    }
+    EXPECT_EQ(outline, expected) << c.what;
+    for (const auto& d : book.docs) {
+      if (d["id"] == answer["ok"]) {
+        EXPECT_EQ(d["notes"], c.notes) << c.what;
+      }
+    }
+  }
+}
+
 // A line in a "Chapter Number" style is the author's text, and where no heading style names the
 // chapters it opens one as any chapter line does; only right above a heading with words, where
 // our own export sets the number line, is it left out.
