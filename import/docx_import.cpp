@@ -647,7 +647,7 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
   std::vector<std::pair<std::string, std::size_t>> left_out;
   for (const auto& chapter : chapters)
     if (chapter.pictures_left_out > 0) left_out.emplace_back(chapter.title, chapter.pictures_left_out);
-  folder.doc.notes = pictures_left_out_notice(left_out);
+  folder.doc.notes = pictures_left_out_notice(left_out, plan.pictures.too_thin());
   if (std::size_t tables = read->package.described_tables; tables > 0) {
     if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
     folder.doc.notes += tables == 1 ? std::string("The alternative text of 1 table was kept as a paragraph before its text.")

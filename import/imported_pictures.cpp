@@ -88,7 +88,8 @@ Size header_size(std::string_view b, PictureFormat format) {
 
 Size header_size(std::string_view b) { return header_size(b, pictures::picture_format(b)); }
 
-std::optional<PlannedPicture> prepare_picture(std::string_view bytes) {
+std::optional<PlannedPicture> prepare_picture(std::string_view bytes, bool* too_thin) {
+  if (too_thin) *too_thin = false;
   if (bytes.empty()) return std::nullopt;
   // The type is read once, from the bytes as they came, and travels with them to the store.
   PictureFormat format = pictures::picture_format(bytes);
@@ -104,7 +105,10 @@ std::optional<PlannedPicture> prepare_picture(std::string_view bytes) {
     picture.size = header_size(picture.bytes, format);
   } else if (!kept_as_is(format)) {
     auto png = pictures::picture_to_png(bytes, pictures::kMaxPicturePixels, pictures::PictureOrigin::outside);
-    if (!png) return std::nullopt;
+    if (!png) {
+      if (too_thin) *too_thin = png.error() == pictures::kDrawingOutOfProportion;
+      return std::nullopt;
+    }
     picture.bytes = std::move(*png);
     format = PictureFormat::png;
     picture.size = header_size(picture.bytes, format);
@@ -118,9 +122,10 @@ std::optional<PlannedPicture> prepare_picture(std::string_view bytes) {
 
 std::optional<SavedImage> PictureBag::add(std::string_view bytes) {
   if (over_budget_) return std::nullopt;
-  auto picture = prepare_picture(bytes);
+  auto picture = prepare_picture(bytes, &last_too_thin_);
   if (!picture) {
     ++left_out_;
+    if (last_too_thin_) ++too_thin_;
     return std::nullopt;
   }
   SavedImage saved{picture->name, picture->size};
@@ -135,41 +140,60 @@ std::optional<SavedImage> PictureBag::add(std::string_view bytes) {
   return saved;
 }
 
-std::optional<SavedImage> PictureBag::again(const std::optional<SavedImage>& known) {
-  if (!known && !over_budget_) ++left_out_;
+std::optional<SavedImage> PictureBag::again(const std::optional<SavedImage>& known, bool too_thin) {
+  last_too_thin_ = !known && too_thin;
+  if (!known && !over_budget_) {
+    ++left_out_;
+    if (too_thin) ++too_thin_;
+  }
   return known;
 }
 
 std::optional<SavedImage> PictureBag::add_part(const std::string& part, std::string_view bytes) {
-  if (auto known = parts_.find(part); known != parts_.end()) return again(known->second);
+  if (auto known = parts_.find(part); known != parts_.end()) return again(known->second.first, known->second.second);
   auto saved = add(bytes);
-  parts_.emplace(part, saved);
+  parts_.emplace(part, std::pair{saved, !saved && last_too_thin_});
   return saved;
 }
 
 std::optional<SavedImage> PictureBag::add_file(const fs::path& file) {
-  if (auto known = files_.find(file.native()); known != files_.end()) return again(known->second);
+  if (auto known = files_.find(file.native()); known != files_.end()) return again(known->second.first, known->second.second);
+  last_too_thin_ = false;
   auto bytes = tavlen::read_file(file);
   if (!bytes) return std::nullopt;
   auto saved = add(*bytes);
-  files_.emplace(file.native(), saved);
+  files_.emplace(file.native(), std::pair{saved, !saved && last_too_thin_});
   return saved;
 }
 
-std::string pictures_left_out_notice(const std::vector<std::pair<std::string, std::size_t>>& by_document) {
+std::string pictures_left_out_notice(const std::vector<std::pair<std::string, std::size_t>>& by_document,
+                                     std::size_t too_thin) {
   std::size_t total = 0;
   for (const auto& entry : by_document) total += entry.second;
   if (total == 0) return {};
-  if (total == 1)
-    for (const auto& [title, count] : by_document)
-      if (count == 1) return "1 picture of the imported file could not be read and was left out, in \u201C" + title + "\u201D.";
+  too_thin = std::min(too_thin, total);
+  const std::size_t unread = total - too_thin;
+  const std::string thin_words = too_thin == 1 ? "1 was a drawing too long and thin to draw in its proportions"
+                                               : std::to_string(too_thin) + " were drawings too long and thin to draw in their proportions";
+  if (total == 1) {
+    for (const auto& [title, count] : by_document) {
+      if (count != 1) continue;
+      if (too_thin == 1)
+        return "1 drawing of the imported file was too long and thin to draw in its proportions and was left out, in \u201C" +
+               title + "\u201D.";
+      return "1 picture of the imported file could not be read and was left out, in \u201C" + title + "\u201D.";
+    }
+  }
   std::string places;
   for (const auto& [title, count] : by_document) {
     if (count == 0) continue;
     if (!places.empty()) places += ", ";
     places += std::to_string(count) + " in \u201C" + title + "\u201D";
   }
-  return std::to_string(total) + " pictures of the imported file could not be read and were left out: " + places + ".";
+  if (too_thin == 0)
+    return std::to_string(total) + " pictures of the imported file could not be read and were left out: " + places + ".";
+  return std::to_string(total) + " pictures of the imported file were left out: " + places + "; " +
+         (unread == 0 ? std::string() : std::to_string(unread) + " could not be read and ") + thin_words + ".";
 }
 
 std::optional<SavedImage> save_image_bytes(std::string_view bytes, const fs::path& images_dir,

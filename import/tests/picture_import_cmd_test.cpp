@@ -182,11 +182,22 @@ TEST(PictureImport, PicturesThatCannotBeReadAreCountedWhereTheyWere) {
   EXPECT_TRUE(cmd.images(folder).empty());
   EXPECT_EQ(cmd.folder(folder)["notes"],
             "1 piece of raw HTML was kept as its text and pictures only, in \u201C02 Two.md\u201D.\n\n"
-            "2 pictures could not be read and were left out: 2 in \u201C01 One.md\u201D.\n\n"
+            "1 picture could not be read and was left out, in \u201C01 One.md\u201D.\n\n"
+            "1 drawing was too long and thin to draw in its proportions and was left out, in \u201C01 One.md\u201D.\n\n"
             "3 pictures were not found in the imported folder and were left out: 3 in \u201C02 Two.md\u201D.");
   text.clear();
   for (const auto& doc : cmd.below(folder)) text += doc["content"].get<std::string>();
   EXPECT_NE(text.find("The end."), std::string::npos);
+
+  // In a Word file the same: a drawing too thin to draw is named as what it is, beside a picture
+  // that cannot be read.
+  parts = members(kData / "jpg.docx");
+  parts["word/media/rId20.jpg"] = docx_fixture::read_file(work / "Book" / "line.svg");
+  docx_fixture::write_file(work / "thin.docx", zipped(parts));
+  word = cmd.ok("import_manuscript", {{"path", (work / "thin.docx").string()}});
+  EXPECT_EQ(cmd.folder(word)["notes"],
+            "1 drawing of the imported file was too long and thin to draw in its proportions and was left out, in "
+            "\u201CChapter One\u201D.");
 }
 
 // A note's pictures and links name the relationships of the note's own part, which Word numbers
