@@ -278,6 +278,53 @@ TEST(PictureImport, APictureInAWordNoteComesInThroughTheNotesOwnRelationships) {
   }
 }
 
+// An embedded workbook shows its preview picture, which Word keeps as an EMF or, newer, a PNG
+// beside the workbook itself: a PNG preview comes in as a picture, and one that cannot be read, or
+// that the package lacks, is named among the pictures left out.
+TEST(PictureImport, AnEmbeddedObjectsPreviewComesInOrIsNamed) {
+  // The first record of an EMF file and its signature, as Word writes a preview.
+  std::string emf(88, '\0');
+  emf[0] = 1;
+  emf.replace(40, 4, " EMF");
+  struct Case {
+    const char* what;
+    std::string preview;
+    const char* part;
+    std::size_t pictures;
+    std::string notes;
+  };
+  const Case cases[] = {
+      {"a PNG preview", docx_fixture::png(9, 5), "media/image1.png", 1, ""},
+      {"an EMF preview", emf, "media/image1.emf", 0,
+       "1 picture of the imported file could not be read and was left out, in \u201CChapter One\u201D."},
+      {"a preview the package lacks", "", "media/image1.wmf", 0,
+       "1 picture of the imported file could not be read and was left out, in \u201CChapter One\u201D."},
+  };
+  for (const auto& c : cases) {
+    Session cmd;
+    const std::string object =
+        "<w:p><w:r><w:object w:dxaOrig=\"1440\" w:dyaOrig=\"800\"><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+        "id=\"_x0000_i1025\" type=\"#_x0000_t75\"><v:imagedata r:id=\"rId5\" o:title=\"\" "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\"/></v:shape><o:OLEObject "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" Type=\"Embed\" ProgID=\"Excel.Sheet.12\" "
+        "ShapeID=\"_x0000_i1025\" DrawAspect=\"Content\" ObjectID=\"_1\" r:id=\"rId6\"/></w:object></w:r></w:p>";
+    const std::string body = docx_fixture::para("Chapter One", "<w:pStyle w:val=\"Heading1\"/>") +
+                             docx_fixture::para("The figures:") + object + docx_fixture::para("After them.");
+    docx_fixture::Folder work;
+    docx_fixture::write_file(
+        work / "object.docx",
+        docx_fixture::package(body,
+                              docx_fixture::relationship("rId5", "image", c.part) +
+                                  docx_fixture::relationship("rId6", "package", "embeddings/Sheet1.xlsx"),
+                              c.preview.empty() ? std::map<std::string, std::string>{{"word/embeddings/Sheet1.xlsx", "PK not read"}}
+                                                : std::map<std::string, std::string>{{"word/" + std::string(c.part), c.preview},
+                                                                                     {"word/embeddings/Sheet1.xlsx", "PK not read"}}));
+    const std::string word = cmd.ok("import_manuscript", {{"path", (work / "object.docx").string()}});
+    EXPECT_EQ(cmd.images(word).size(), c.pictures) << c.what;
+    EXPECT_EQ(cmd.folder(word)["notes"], c.notes) << c.what;
+  }
+}
+
 // A drawing sized only by its viewBox (46296 x 40689 units, as CAD programs write it) has no
 // pixels of its own: it comes in through an EPUB and a Markdown folder drawn at the drawing side,
 // its proportions kept, and nothing is noted as left out.
