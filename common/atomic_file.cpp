@@ -180,30 +180,39 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes) {
   return write_file_atomic(target, {bytes});
 }
 
-Status write_file_atomic(const fs::path& target, std::initializer_list<std::string_view> pieces) {
+namespace {
+
+// Writes the pieces to a new temporary beside `target` (its folder made first), synced to the disk
+// when `synced`; answers the temporary, or the sentence naming the target with nothing left behind.
+Result<fs::path> write_temporary(const fs::path& target, std::initializer_list<std::string_view> pieces, bool synced) {
   std::error_code ec;
   fs::path folder = target.parent_path();
   if (!folder.empty()) {
     fs::create_directories(folder, ec);
-    if (ec) return fail(target, ec.message());
+    if (ec) return fail(target, ec.message()).take_error();
   }
-  const fs::path temp = temporary_beside(target);
-
+  fs::path temp = temporary_beside(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(target, std::strerror(errno));
-  if (int failed = write_all(fd, pieces)) {
-    ::close(fd);
+  if (fd < 0) return fail(target, std::strerror(errno)).take_error();
+  int failed = write_all(fd, pieces);
+  if (!failed && synced && ::fsync(fd) != 0) failed = errno;
+  if (::close(fd) != 0 && !failed) failed = errno;
+  if (failed) {
     fs::remove(temp, ec);
-    return fail(target, std::strerror(failed));
+    return fail(target, std::strerror(failed)).take_error();
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  return temp;
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& target, std::initializer_list<std::string_view> pieces) {
+  auto temp = write_temporary(target, pieces, true);
+  if (!temp) return temp.take_error();
+  if (::rename(temp->c_str(), target.c_str()) != 0) {
     std::string why = std::strerror(errno);
-    fs::remove(temp, ec);
-    return fail(target, why);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    fs::remove(temp, ec);
+    std::error_code ec;
+    fs::remove(*temp, ec);
     return fail(target, why);
   }
   // The new name itself lives in the folder: until the folder is synced a power cut may take it.
@@ -222,22 +231,9 @@ void AtomicBatch::discard() {
 }
 
 Status AtomicBatch::add(const fs::path& target, std::string_view bytes) {
-  std::error_code ec;
-  fs::path folder = target.parent_path();
-  if (!folder.empty()) {
-    fs::create_directories(folder, ec);
-    if (ec) return fail(target, ec.message());
-  }
-  const fs::path temp = temporary_beside(target);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(target, std::strerror(errno));
-  int failed = write_all(fd, {bytes});
-  if (::close(fd) != 0 && !failed) failed = errno;
-  if (failed) {
-    fs::remove(temp, ec);
-    return fail(target, std::strerror(failed));
-  }
-  pending_.push_back({temp, target});
+  auto temp = write_temporary(target, {bytes}, false);
+  if (!temp) return temp.take_error();
+  pending_.push_back({std::move(*temp), target});
   return {};
 }
 
