@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "common/text.h"
 
@@ -179,34 +180,92 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes) {
   return write_file_atomic(target, {bytes});
 }
 
-Status write_file_atomic(const fs::path& target, std::initializer_list<std::string_view> pieces) {
+namespace {
+
+// Writes the pieces to a new temporary beside `target` (its folder made first), synced to the disk
+// when `synced`; answers the temporary, or the sentence naming the target with nothing left behind.
+Result<fs::path> write_temporary(const fs::path& target, std::initializer_list<std::string_view> pieces, bool synced) {
   std::error_code ec;
   fs::path folder = target.parent_path();
   if (!folder.empty()) {
     fs::create_directories(folder, ec);
-    if (ec) return fail(target, ec.message());
+    if (ec) return fail(target, ec.message()).take_error();
   }
-  const fs::path temp = temporary_beside(target);
-
+  fs::path temp = temporary_beside(target);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(target, std::strerror(errno));
-  if (int failed = write_all(fd, pieces)) {
-    ::close(fd);
+  if (fd < 0) return fail(target, std::strerror(errno)).take_error();
+  int failed = write_all(fd, pieces);
+  if (!failed && synced && ::fsync(fd) != 0) failed = errno;
+  if (::close(fd) != 0 && !failed) failed = errno;
+  if (failed) {
     fs::remove(temp, ec);
-    return fail(target, std::strerror(failed));
+    return fail(target, std::strerror(failed)).take_error();
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  return temp;
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& target, std::initializer_list<std::string_view> pieces) {
+  auto temp = write_temporary(target, pieces, true);
+  if (!temp) return temp.take_error();
+  if (::rename(temp->c_str(), target.c_str()) != 0) {
     std::string why = std::strerror(errno);
-    fs::remove(temp, ec);
-    return fail(target, why);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    fs::remove(temp, ec);
+    std::error_code ec;
+    fs::remove(*temp, ec);
     return fail(target, why);
   }
   // The new name itself lives in the folder: until the folder is synced a power cut may take it.
   if (int failed = sync_one(folder_of(target), true)) return fail(target, std::strerror(failed));
+  return {};
+}
+
+AtomicBatch::~AtomicBatch() { discard(); }
+
+void AtomicBatch::discard() {
+  for (const Pending& file : pending_) {
+    std::error_code ignored;
+    fs::remove(file.temporary, ignored);
+  }
+  pending_.clear();
+}
+
+Status AtomicBatch::add(const fs::path& target, std::string_view bytes) {
+  auto temp = write_temporary(target, {bytes}, false);
+  if (!temp) return temp.take_error();
+  pending_.push_back({std::move(*temp), target});
+  return {};
+}
+
+Status AtomicBatch::commit() {
+  // Every file's data first, so that the disk writes them together rather than one by one.
+  for (const Pending& file : pending_) {
+    if (int failed = sync_one(file.temporary, false)) {
+      Status fault = fail(file.target, std::strerror(failed));
+      discard();
+      return fault;
+    }
+  }
+  std::vector<fs::path> folders;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const Pending& file = pending_[i];
+    if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
+      Status fault = fail(file.target, std::strerror(errno));
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+      discard();
+      for (const fs::path& folder : folders) sync_one(folder, true);
+      return fault;
+    }
+    const fs::path folder = folder_of(file.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  const std::vector<Pending> done = std::exchange(pending_, {});
+  for (const fs::path& folder : folders) {
+    if (int failed = sync_one(folder, true)) {
+      for (const Pending& file : done)
+        if (folder_of(file.target) == folder) return fail(file.target, std::strerror(failed));
+    }
+  }
   return {};
 }
 

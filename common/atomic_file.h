@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 
@@ -22,6 +23,31 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
 // The same with the file's bytes given in pieces, written one after the other (so a large text
 // need not be copied to add a few bytes at its end).
 Status write_file_atomic(const std::filesystem::path& target, std::initializer_list<std::string_view> pieces);
+
+// Files written together and made durable at once: `add` writes each to its temporary beside its
+// target, unsynced; `commit` syncs every temporary, renames each over its target and then syncs
+// each folder once, so that a hundred files cost a hundred and one syncs rather than two hundred,
+// with each rename still after its file's sync and before its folder's. Until the commit no
+// target has its new bytes; a failed add or commit, or a batch dropped uncommitted, removes every
+// temporary left. Errors are sentences naming the target, as `write_file_atomic`'s.
+class AtomicBatch {
+ public:
+  AtomicBatch() = default;
+  AtomicBatch(const AtomicBatch&) = delete;
+  AtomicBatch& operator=(const AtomicBatch&) = delete;
+  ~AtomicBatch();
+
+  Status add(const std::filesystem::path& target, std::string_view bytes);
+  // The targets renamed before a failure keep their whole new bytes.
+  Status commit();
+
+ private:
+  void discard();
+  struct Pending {
+    std::filesystem::path temporary, target;
+  };
+  std::vector<Pending> pending_;
+};
 
 // Writes `bytes` to `target` (created or emptied, readable by its owner only) without syncing it
 // to the disk: for scratch files that live for one exchange with another process and are removed

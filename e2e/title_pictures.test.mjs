@@ -49,7 +49,8 @@ describe('pictures on document pages', () => {
     const { book, chapter } = bookWithChapter(folder, 'Shore', 'Low Tide', 'The sea withdrew.');
     const app = await startApp({ args: [book.dbPath] });
     try {
-      const picture = writePicture(app.sandbox.home, 'dunes.png', [200, 150, 60]);
+      // A PNG saved under a JPEG's name is stored as the PNG it is, which the print writer can read.
+      const picture = writePicture(app.sandbox.home, 'dunes.jpg', [200, 150, 60]);
       await app.session.click(await app.row(chapter));
       await app.session.click(await app.button('Add chapter image'));
       await app.query('[role=dialog][aria-label="Insert Image"]');

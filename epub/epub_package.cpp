@@ -365,8 +365,7 @@ Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInpu
   for (const std::string& file : std::exchange(run.left_out_pictures, {})) {
     const auto reason = reasons.find(file);
     warnings.push_back({"image",
-                        reason != reasons.end() ? reason->second
-                                                : "The picture \"" + file + "\" could not be found, so the e-book leaves it out.",
+                        reason != reasons.end() ? reason->second : missing_picture_sentence(file),
                         std::nullopt});
   }
   for (compile::ExportWarning& warning : undescribed_picture_warnings(run.undescribed_pictures)) {

@@ -85,9 +85,15 @@ std::optional<std::string> cover_file_of(const std::vector<Section>& sections) {
   return std::nullopt;
 }
 
-std::string missing_sentence(const std::string& name) {
+}  // namespace
+
+std::string missing_picture_sentence(const std::string& name) {
+  if (tavlen::trim_white_space(name).empty())
+    return "A picture names no file, so the e-book leaves it out. Delete it, or insert the picture again.";
   return "The picture \"" + name + "\" could not be found, so the e-book leaves it out.";
 }
+
+namespace {
 
 // A delivered path no other picture of the list has: "{stem}-2.{ext}", "-3" ... on a clash.
 std::string unclashed(const std::string& path, const std::set<std::string>& taken) {
@@ -176,7 +182,7 @@ PackagePictures package_pictures(std::vector<Section>& sections, const style::Pr
     const Listed& item = list.items()[i];
     if (!item.source) {
       failed.insert(item.file);
-      problems.emplace(item.named, missing_sentence(item.named));
+      problems.emplace(item.named, missing_picture_sentence(item.named));
       continue;
     }
     entries.push_back({std::string(kImages) + item.file, *item.source});

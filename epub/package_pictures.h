@@ -26,6 +26,10 @@ std::optional<std::filesystem::path> picture_source(const std::optional<std::fil
                                                     std::string_view name);
 
 // A picture the package does not carry, and the sentence of the warning that names it.
+// The warning of a picture the package cannot find: by its name, or, for one that names no file
+// (inserted without one), a sentence that says so.
+std::string missing_picture_sentence(const std::string& name);
+
 struct LeftOutPicture {
   std::string name;
   std::string reason;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/atomic_file.h"
 #include "common/clock.h"
@@ -288,16 +289,20 @@ class DocxWalk {
     file_all_open();
   }
 
-  // The bodies of the footnotes and endnotes as a "footnoteRef" holds them.
+  // The bodies of the footnotes and endnotes as a "footnoteRef" holds them. A note's pictures and
+  // links are found through its own part's relationships; the pictures it leaves out count where
+  // its reference stands.
   void read_notes() {
-    auto body_of = [&](const DocxNote& note) {
+    auto body_of = [&](const DocxNote& note, const std::map<std::string, DocxRelationship>& relationships) {
       std::vector<TiptapNode> blocks;
       RunSources sources = sources_;
+      sources.relationships = &relationships;
       for (std::size_t index : paragraphs_of(note.items)) {
         std::vector<TiptapNode> inlines, pictures;
         for (const auto& child : pkg_.blocks.paragraphs[index].children)
           if (child.kind == DocxChild::Kind::run && child.wrap != DocxWrap::deleted)
-            collect_run_nodes(child.run, sources, inlines, pictures, {}, link_mark(pkg_.blocks.paragraphs[index], child));
+            collect_run_nodes(child.run, sources, inlines, pictures, {},
+                              link_mark(pkg_.blocks.paragraphs[index], child, relationships));
         if (blocks.empty() && !inlines.empty() && inlines.front().text) {
           // The note's own number is followed by a space that belongs to no word.
           std::string trimmed(tavlen::trim_start_white_space(*inlines.front().text));
@@ -310,9 +315,27 @@ class DocxWalk {
       if (blocks.empty()) blocks.push_back(TiptapNode::paragraph({}));
       return TiptapDoc{"doc", std::move(blocks)}.to_json();
     };
-    for (const auto& note : pkg_.footnotes) notes_.footnotes.emplace(note.id, body_of(note));
-    for (const auto& note : pkg_.endnotes) notes_.endnotes.emplace(note.id, body_of(note));
+    auto read = [&](const std::vector<DocxNote>& notes, const std::map<std::string, DocxRelationship>& relationships,
+                    std::map<std::uint64_t, std::string>& bodies, std::map<std::uint64_t, std::size_t>& lost) {
+      for (const auto& note : notes) {
+        std::size_t before = sources_.pictures ? sources_.pictures->left_out() : 0;
+        bodies.emplace(note.id, body_of(note, relationships));
+        if (std::size_t after = sources_.pictures ? sources_.pictures->left_out() : 0; after > before)
+          lost[note.id] += after - before;
+      }
+    };
+    read(pkg_.footnotes, pkg_.footnote_relationships, notes_.footnotes, footnote_pictures_lost_);
+    read(pkg_.endnotes, pkg_.endnote_relationships, notes_.endnotes, endnote_pictures_lost_);
     sources_.notes = &notes_;
+  }
+
+  // The pictures a note left out, counted once, at the first reference to it.
+  std::size_t note_pictures_lost(const DocxRunItem& item) {
+    if (item.kind != DocxRunItem::Kind::footnote_ref && item.kind != DocxRunItem::Kind::endnote_ref) return 0;
+    auto& lost = item.kind == DocxRunItem::Kind::footnote_ref ? footnote_pictures_lost_ : endnote_pictures_lost_;
+    auto found = lost.find(item.note_id);
+    if (found == lost.end()) return 0;
+    return std::exchange(found->second, 0);
   }
 
   std::vector<std::size_t> paragraphs_of(const std::vector<DocxBlockRef>& items) const {
@@ -323,10 +346,15 @@ class DocxWalk {
 
   // An http, https or mailto hyperlink as a link mark; other links keep their text plain.
   std::optional<TiptapMark> link_mark(const DocxParagraph& p, const DocxChild& child) const {
+    return link_mark(p, child, pkg_.relationships);
+  }
+  // The same through the relationships of the part the paragraph is in.
+  static std::optional<TiptapMark> link_mark(const DocxParagraph& p, const DocxChild& child,
+                                             const std::map<std::string, DocxRelationship>& relationships) {
     if (!child.link || *child.link >= p.links.size()) return std::nullopt;
     const DocxLink& link = p.links[*child.link];
-    auto rel = pkg_.relationships.find(link.rel_id);
-    if (link.rel_id.empty() || rel == pkg_.relationships.end() || !rel->second.external) return std::nullopt;
+    auto rel = relationships.find(link.rel_id);
+    if (link.rel_id.empty() || rel == relationships.end() || !rel->second.external) return std::nullopt;
     auto href = tavlen::href_for_output(rel->second.target);
     if (!href) return std::nullopt;
     TiptapMark mark{"link", {}};
@@ -379,6 +407,7 @@ class DocxWalk {
     std::vector<OpenComment> closed;
     std::string raw_text;
     std::size_t left_out = sources_.pictures ? sources_.pictures->left_out() : 0;
+    std::size_t notes_lost = 0;  // by the notes referred to here
     for (const auto& child : p.children) {
       if (child.wrap == DocxWrap::deleted && child.kind == DocxChild::Kind::run) continue;
       switch (child.kind) {
@@ -386,6 +415,7 @@ class DocxWalk {
           collect_run_nodes(child.run, sources_, inlines, pictures, open_anchors(), link_mark(p, child));
           for (const auto& item : child.run.items) {
             if (item.kind == DocxRunItem::Kind::comment_ref) point_ref(item.note_id);
+            notes_lost += note_pictures_lost(item);
             if (item.kind == DocxRunItem::Kind::text) raw_text += item.text;
             // A tab parts words as a space does: a heading's words stay apart in its title.
             if (item.kind == DocxRunItem::Kind::tab) raw_text += ' ';
@@ -414,7 +444,7 @@ class DocxWalk {
       }
     }
     for (const auto& comment : closed) file(comment);
-    std::size_t lost = sources_.pictures ? sources_.pictures->left_out() - left_out : 0;
+    std::size_t lost = (sources_.pictures ? sources_.pictures->left_out() - left_out : 0) + notes_lost;
     std::string text(tavlen::trim_white_space(tavlen::utf8_lossy(raw_text)));
     bool holds_note = std::any_of(inlines.begin(), inlines.end(),
                                   [](const TiptapNode& node) { return node.type == NodeKind::FootnoteRef; });
@@ -422,7 +452,11 @@ class DocxWalk {
     if (is_heading(kind)) {
       auto num = outline_.numbering(p);
       numbers_.advance(outline_, num);
+      // A label the list gives the heading ("A.", "II.") is part of its title as the author sees
+      // it; a number line's words ("Chapter 1") are the book's own numbering, set again on export.
       if (text.empty()) text = numbers_.text(outline_, num);
+      else if (num && outline_.is_heading_label(*num))
+        if (std::string label = numbers_.text(outline_, num); !label.empty()) text = label + " " + text;
     } else if (kind == "paragraph" && !heading_styles_ && tavlen::utf8_length(text) <= kMaxChapterLineChars &&
                is_chapter_line(text) && !text.ends_with(',') && !text.ends_with('.')) {
       kind = "h1";
@@ -641,6 +675,7 @@ class DocxWalk {
   const DocxOutline& outline_;
   RunSources sources_;
   DocxNoteBodies notes_;
+  std::map<std::uint64_t, std::size_t> footnote_pictures_lost_, endnote_pictures_lost_;  // note id -> pictures
   TextBudget& text_;
   std::unordered_map<std::uint64_t, const DocxComment*> comments_by_id_;
   std::unordered_map<const DocxComment*, std::string> comment_texts_;
@@ -739,7 +774,7 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
   std::vector<std::pair<std::string, std::size_t>> left_out;
   for (const auto& chapter : chapters)
     if (chapter.pictures_left_out > 0) left_out.emplace_back(chapter.title, chapter.pictures_left_out);
-  folder.doc.notes = pictures_left_out_notice(left_out);
+  folder.doc.notes = pictures_left_out_notice(left_out, plan.pictures.too_thin());
   if (std::string notice = title_notes_notice(walk.title_notes()); !notice.empty()) {
     if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
     folder.doc.notes += notice;
@@ -748,6 +783,12 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
     plan.book = PlannedBookDetails{block->title, block->subtitle, block->author, block->date};
     if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
     folder.doc.notes += title_block_notice(*block);
+  }
+  if (std::size_t tables = read->package.described_tables; tables > 0) {
+    if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
+    folder.doc.notes += tables == 1 ? std::string("The alternative text of 1 table was kept as a paragraph before its text.")
+                                    : "The alternative text of " + std::to_string(tables) +
+                                          " tables was kept as paragraphs before their text.";
   }
   if (std::size_t equations = read->package.equations; equations > 0) {
     if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";

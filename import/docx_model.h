@@ -161,8 +161,15 @@ struct DocxPackage {
   std::vector<DocxNote> footnotes;
   std::vector<DocxNote> endnotes;
   std::map<std::string, DocxRelationship> relationships;  // of the main part, by id
+  // Of the note parts: the pictures and links of a note name their own part's relationships,
+  // whose ids are unrelated to the main part's.
+  std::map<std::string, DocxRelationship> footnote_relationships;
+  std::map<std::string, DocxRelationship> endnote_relationships;
   std::map<std::string, std::string> media;  // the bytes of each internal target a picture names, read once
   std::size_t equations = 0;  // m:oMath read as their plain text (the runs of m:t)
+  // Tables whose alternative text (w:tblCaption, w:tblDescription) was kept as paragraphs before
+  // their text.
+  std::size_t described_tables = 0;
 };
 
 }  // namespace tavlen::import

@@ -2,6 +2,8 @@
 // of one paragraph.
 #include "import/docx_outline.h"
 
+#include <cctype>
+
 #include "common/text.h"
 #include "import/docx_runs.h"
 #include "import/imported_lists.h"
@@ -212,6 +214,22 @@ DocxListFormat DocxOutline::list_format(const DocxNumRef& num) const {
   if (level->second.format == "bullet") return DocxListFormat::bulleted;
   if (level->second.format == "none") return DocxListFormat::none;
   return DocxListFormat::ordered;
+}
+
+bool DocxOutline::is_heading_label(const DocxNumRef& num) const {
+  if (list_format(num) != DocxListFormat::ordered) return false;
+  const std::string& text = levels.at({num_abstract.at(num.num_id), num.level}).text;
+  bool placeholder = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      placeholder = true;
+      ++i;
+    } else if (std::isalnum(c) || c >= 0x80) {
+      return false;
+    }
+  }
+  return placeholder;
 }
 
 std::optional<std::string> DocxOutline::alignment(const DocxParagraph& paragraph) const {

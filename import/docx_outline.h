@@ -61,6 +61,11 @@ struct DocxOutline {
   std::optional<DocxNumRef> numbering(const DocxParagraph& paragraph) const;
   // How a numbered paragraph lists: bulleted when its definition is missing.
   DocxListFormat list_format(const DocxNumRef& num) const;
+  // Whether the level's number is a label a heading keeps before its words ("A.", "II.", "1.2"):
+  // it counts (a format other than bullet or none) and its level text holds nothing but
+  // placeholders, punctuation and spaces. A text with words of its own ("Chapter %1") is the
+  // chapter's number line, which a book sets from its own numbering.
+  bool is_heading_label(const DocxNumRef& num) const;
   // The paragraph's alignment value, else its style chain's.
   std::optional<std::string> alignment(const DocxParagraph& paragraph) const;
 };

@@ -4,6 +4,7 @@
 #include "import/docx_package.h"
 #include "import/symbol_font.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -116,7 +117,9 @@ class PartWalker {
 
   enum class Root { document, comments, footnotes, endnotes };
 
-  void walk(const pugi::xml_document& doc, Root root) {
+  // Walks one part; the relationship ids of the pictures it shows are added to `picture_ids`.
+  void walk(const pugi::xml_document& doc, Root root, std::set<std::string>& picture_ids) {
+    picture_ids_ = &picture_ids;
     stack_.clear();
     stack_.push_back(frame(Ctx::root));
     root_ = root;
@@ -196,6 +199,10 @@ class PartWalker {
       case Ctx::root: return start_root(node, name);
       case Ctx::blocks: return start_block(node, name, parent);
       case Ctx::table:
+        if (name == "tblPr") {
+          describe_table(node, parent.a);
+          return skip();
+        }
         if (name == "tr") {
           auto& rows = pkg_.blocks.tables[parent.a].rows;
           rows.emplace_back();
@@ -231,6 +238,32 @@ class PartWalker {
       case Ctx::skip: break;
     }
     return skip();
+  }
+
+  // A table's alternative text, its title and its description as Word's table properties give
+  // them, is what a reader who cannot see the grid is told of it: the text the flattened table
+  // cannot show otherwise, so it comes first, a paragraph each, in a row of its own.
+  void describe_table(pugi::xml_node props, std::size_t table) {
+    std::vector<std::string> texts;
+    for (auto child = props.first_child(); child; child = child.next_sibling()) {
+      std::string_view name = xml::local_name(child);
+      if (name != "tblCaption" && name != "tblDescription") continue;
+      std::string text(tavlen::trim_white_space(xml::attr_text(child, "val")));
+      if (!text.empty() && std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+    }
+    auto& rows = pkg_.blocks.tables[table].rows;
+    if (texts.empty() || !rows.empty()) return;
+    DocxCell cell;
+    for (auto& text : texts) {
+      DocxParagraph p;
+      DocxChild child;
+      child.run.items.push_back(DocxRunItem{DocxRunItem::Kind::text, std::move(text), 0, {}});
+      p.children.push_back(std::move(child));
+      pkg_.blocks.paragraphs.push_back(std::move(p));
+      cell.items.push_back({DocxBlockRef::Kind::paragraph, pkg_.blocks.paragraphs.size() - 1});
+    }
+    rows.emplace_back().cells.push_back(std::move(cell));
+    ++pkg_.described_tables;
   }
 
   static bool is_block_wrapper(std::string_view name) {
@@ -492,6 +525,7 @@ class PartWalker {
               kind = Kind::vml_picture;
             }
             if (!id.empty() && seen.insert(id).second) {
+              picture_ids_->insert(id);
               add(kind, id);
               run.items.back().alt = std::string(tavlen::trim_white_space(drawing_alt.empty() ? picture_alt : drawing_alt));
             }
@@ -503,6 +537,7 @@ class PartWalker {
 
   DocxPackage& pkg_;
   Root root_ = Root::document;
+  std::set<std::string>* picture_ids_ = nullptr;
   std::vector<Frame> stack_;
 };
 
@@ -522,17 +557,6 @@ void read_comment_extensions(std::string_view text, DocxPackage& pkg) {
         return false;
       },
       [](pugi::xml_node) {});
-}
-
-// The relationship ids of every picture that a paragraph of the package shows.
-std::set<std::string> picture_ids(const DocxBlocks& blocks) {
-  std::set<std::string> ids;
-  for (const auto& p : blocks.paragraphs)
-    for (const auto& child : p.children)
-      for (const auto& item : child.run.items)
-        if (item.kind == DocxRunItem::Kind::drawing || item.kind == DocxRunItem::Kind::vml_picture)
-          ids.insert(item.text);
-  return ids;
 }
 
 }  // namespace
@@ -642,7 +666,23 @@ Result<DocxRead> read_docx(std::string bytes) {
     pkg.relationships[r.id] = DocxRelationship{std::move(r.target), r.external};
   }
 
+  // Each part's pictures are found through that part's own relationships.
+  auto relationships_of = [&](const std::string& part) {
+    std::map<std::string, DocxRelationship> out;
+    for (auto& r : read_relationships(read_or_empty(parts, rels_of(part)), folder_of(part)))
+      out[r.id] = DocxRelationship{std::move(r.target), r.external};
+    return out;
+  };
+  auto read_media = [&](const std::set<std::string>& ids, const std::map<std::string, DocxRelationship>& rels) {
+    for (const auto& id : ids) {
+      auto rel = rels.find(id);
+      if (rel == rels.end() || rel->second.external || pkg.media.count(rel->second.target)) continue;
+      if (auto picture = parts.read(rel->second.target)) pkg.media[rel->second.target] = std::move(*picture);
+    }
+  };
+
   PartWalker walker(pkg);
+  std::set<std::string> main_pictures, comment_pictures, footnote_pictures, endnote_pictures;
   {
     // A side part read up to a fault loses a note or a style; a main part read up to one would
     // pass half a manuscript off as the whole, so its fault refuses the package.
@@ -653,21 +693,27 @@ Result<DocxRead> read_docx(std::string bytes) {
                          tavlen::text_place(*main_text, parsed.offset));
     main_text->clear();
     main_text->shrink_to_fit();
-    walker.walk(doc, PartWalker::Root::document);
+    walker.walk(doc, PartWalker::Root::document, main_pictures);
   }
-  if (!comments_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, comments_part)), PartWalker::Root::comments);
+  // Pictures in comments are not taken: a comment is kept as its text.
+  if (!comments_part.empty())
+    walker.walk(xml::parse_part(read_or_empty(parts, comments_part)), PartWalker::Root::comments, comment_pictures);
   if (!extensions_part.empty()) read_comment_extensions(read_or_empty(parts, extensions_part), pkg);
-  if (!footnotes_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, footnotes_part)), PartWalker::Root::footnotes);
-  if (!endnotes_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, endnotes_part)), PartWalker::Root::endnotes);
+  if (!footnotes_part.empty()) {
+    walker.walk(xml::parse_part(read_or_empty(parts, footnotes_part)), PartWalker::Root::footnotes, footnote_pictures);
+    pkg.footnote_relationships = relationships_of(footnotes_part);
+  }
+  if (!endnotes_part.empty()) {
+    walker.walk(xml::parse_part(read_or_empty(parts, endnotes_part)), PartWalker::Root::endnotes, endnote_pictures);
+    pkg.endnote_relationships = relationships_of(endnotes_part);
+  }
 
   join_drop_caps(pkg);
-  for (const auto& id : picture_ids(pkg.blocks)) {
-    auto rel = pkg.relationships.find(id);
-    if (rel == pkg.relationships.end() || rel->second.external) continue;
-    if (pkg.media.count(rel->second.target)) continue;
-    auto picture = parts.read(rel->second.target);
-    if (picture) pkg.media[rel->second.target] = std::move(*picture);
-  }
+  // The text of every part is read before any picture, so that pictures are what a package too
+  // large to read whole loses first.
+  read_media(main_pictures, pkg.relationships);
+  read_media(footnote_pictures, pkg.footnote_relationships);
+  read_media(endnote_pictures, pkg.endnote_relationships);
   read.outline = read_docx_outline(styles_part.empty() ? "" : read_or_empty(parts, styles_part),
                                    numbering_part.empty() ? "" : read_or_empty(parts, numbering_part));
   return read;

@@ -16,13 +16,21 @@ namespace {
 TiptapMark plain_mark(const char* type) { return TiptapMark{type, {}}; }
 
 // The picture a relationship names, prepared once per package part however often it is shown,
-// with its description.
+// with its description. One that cannot be had (its relationship missing or pointing outside the
+// package, its part missing) is left out as one that cannot be read is, and counted so.
 void picture_by_relationship(const DocxRunItem& item, const RunSources& sources, std::vector<TiptapNode>& pictures) {
-  if (!sources.pictures || !sources.media || !sources.relationships || item.text.empty()) return;
-  auto rel = sources.relationships->find(item.text);
-  if (rel == sources.relationships->end() || rel->second.external) return;
-  auto found = sources.media->find(rel->second.target);
-  if (found == sources.media->end() || found->second.empty()) return;
+  if (!sources.pictures) return;
+  const std::pair<const std::string, std::string>* found = nullptr;
+  if (sources.relationships && sources.media && !item.text.empty()) {
+    auto rel = sources.relationships->find(item.text);
+    if (rel != sources.relationships->end() && !rel->second.external)
+      if (auto media = sources.media->find(rel->second.target); media != sources.media->end() && !media->second.empty())
+        found = &*media;
+  }
+  if (!found) {
+    sources.pictures->count_left_out();
+    return;
+  }
   auto saved = sources.pictures->add_part(found->first, found->second);
   if (!saved) return;
   TiptapNode image = saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)

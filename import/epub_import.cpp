@@ -359,7 +359,8 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
                          ? "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M")
                          : book->package.title;
   std::string left_out_notes = unreadable_notice(book->unreadable);
-  if (std::string pictures_notice = pictures_left_out_notice(left_out); !pictures_notice.empty())
+  if (std::string pictures_notice = pictures_left_out_notice(left_out, plan.pictures.too_thin());
+      !pictures_notice.empty())
     left_out_notes += (left_out_notes.empty() ? "" : "\n\n") + pictures_notice;
   if (std::string notice = title_notes_notice(title_notes); !notice.empty())
     left_out_notes += (left_out_notes.empty() ? "" : "\n\n") + notice;

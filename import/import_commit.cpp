@@ -218,10 +218,15 @@ Result<std::string> commit_import(ImportPlan& plan, const IngestTarget& target) 
   if (!target.images_dir && target.images_dir_fault && !plan.pictures.pictures().empty())
     return fail(tavlen::err(*target.images_dir_fault +
                             " The pictures of this import have nowhere to go, so nothing was imported."));
-  if (target.images_dir)
+  if (target.images_dir) {
+    // Every picture is written first and all are synced together, once each, before the rows that
+    // name them are committed.
+    AtomicBatch batch;
     for (const auto& picture : plan.pictures.pictures())
-      if (Status stored = store_planned_picture(picture, *target.images_dir, written.pictures); !stored)
+      if (Status stored = store_planned_picture(picture, *target.images_dir, written.pictures, batch); !stored)
         return fail(stored.take_error());
+    if (Status synced = batch.commit(); !synced) return fail(synced.take_error());
+  }
   for (const auto& planned : plan.documents) {
     if (!planned.file) continue;
     if (!target.project_folder) return fail(tavlen::err("The book has no folder to keep imported files in."));

@@ -12,8 +12,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/result.h"
 #include "import/internal/import_limits.h"
+#include "pictures/picture_sniff.h"
 
 namespace tavlen::import {
 
@@ -32,16 +34,21 @@ struct SavedImage {
 // with a "VP8X" or "VP8 " chunk); none when it shows none.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> header_size(std::string_view bytes);
 
-// A picture ready for the store: the bytes it keeps and the name "{sha256}.{ext}" they give.
+// A picture ready for the store: the bytes it keeps, the name "{sha256}.{ext}" they give, and the
+// format and size read from them once.
 struct PlannedPicture {
   std::string name;
   std::string bytes;
+  pictures::PictureFormat format = pictures::PictureFormat::none;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> size;  // (width, height) in pixels
 };
 
 // The picture the store keeps for these bytes: PNG, JPEG, GIF and WebP unchanged, BMP, TIFF and
 // SVG decoded as PNG (by their own loaders only), HEIC and HEIF photos as JPEG (as an uploaded
 // one); none for bytes of any other type, that are no picture, or one too large to convert.
-std::optional<PlannedPicture> prepare_picture(std::string_view bytes);
+// With `too_thin`, whether a refused drawing was one too long and thin to draw in its proportions
+// (`pictures::kDrawingOutOfProportion`): rightly left out, though nothing is wrong with its bytes.
+std::optional<PlannedPicture> prepare_picture(std::string_view bytes, bool* too_thin = nullptr);
 
 // All pictures of one import together stay within this: they are held until the import is
 // stored.
@@ -66,17 +73,24 @@ class PictureBag {
   std::size_t left_out() const { return left_out_; }
   // Counts one more picture left out: one the file shows that could not be had at all.
   void count_left_out() { ++left_out_; }
+  // Of those left out, the drawings too long and thin to draw in their proportions, and whether
+  // the picture last refused was one.
+  std::size_t too_thin() const { return too_thin_; }
+  bool last_was_too_thin() const { return last_too_thin_; }
 
  private:
   std::vector<PlannedPicture> pictures_;
   std::unordered_set<std::string> names_;
   // What was met again: counted as left out again when it was left out the first time.
-  std::optional<SavedImage> again(const std::optional<SavedImage>& known);
+  std::optional<SavedImage> again(const std::optional<SavedImage>& known, bool too_thin);
 
-  std::unordered_map<std::string, std::optional<SavedImage>> parts_;
-  std::unordered_map<std::string, std::optional<SavedImage>> files_;  // by the file's path
+  // What each part or file gave, and whether it was refused as a drawing too long and thin.
+  std::unordered_map<std::string, std::pair<std::optional<SavedImage>, bool>> parts_;
+  std::unordered_map<std::string, std::pair<std::optional<SavedImage>, bool>> files_;  // by the file's path
   std::uint64_t bytes_ = 0;
   std::size_t left_out_ = 0;
+  std::size_t too_thin_ = 0;
+  bool last_too_thin_ = false;
   bool over_budget_ = false;
 };
 
@@ -85,8 +99,10 @@ inline constexpr const char* kTooManyPictures =
     "The pictures of this import come to more than 1 GB, the most one import stores; nothing was imported.";
 
 // What an import notes on its folder when pictures of the file were left out: how many, and in
-// which documents (title, count, in order); empty when none were.
-std::string pictures_left_out_notice(const std::vector<std::pair<std::string, std::size_t>>& by_document);
+// which documents (title, count, in order), and how many of them were drawings too long and thin
+// to draw, which are no fault of the file; empty when none were.
+std::string pictures_left_out_notice(const std::vector<std::pair<std::string, std::size_t>>& by_document,
+                                     std::size_t too_thin = 0);
 
 // Stores picture bytes in `images_dir` under the store's name "{sha256}.{ext}", as
 // `prepare_picture` gives them. Answers none (and stores nothing) for what it refuses or a file
@@ -98,5 +114,10 @@ std::optional<SavedImage> save_image_bytes(std::string_view bytes, const std::fi
 // Stores a prepared picture the same way; the error is the store's sentence.
 Status store_planned_picture(const PlannedPicture& picture, const std::filesystem::path& images_dir,
                              std::vector<std::filesystem::path>& created);
+// The same with the write added to `batch`, for the pictures of one import, which are made
+// durable together before the import's records are committed. The path goes to `created` when the
+// batch is to make the file.
+Status store_planned_picture(const PlannedPicture& picture, const std::filesystem::path& images_dir,
+                             std::vector<std::filesystem::path>& created, AtomicBatch& batch);
 
 }  // namespace tavlen::import

@@ -539,7 +539,10 @@ std::optional<TiptapNode> picture(const std::string& address, const std::string&
   auto saved = ctx.pictures->add_file(*file);
   if (!saved) {
     // A book's pictures past the import's limit refuse the whole import, which says so itself.
-    if (!ctx.pictures->over_budget()) ++ctx.reshaped.pictures_left_out;
+    if (!ctx.pictures->over_budget()) {
+      if (ctx.pictures->last_was_too_thin()) ++ctx.reshaped.pictures_too_thin;
+      else ++ctx.reshaped.pictures_left_out;
+    }
     return std::nullopt;
   }
   TiptapNode image = saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)

@@ -40,6 +40,7 @@ struct MdReshaped {
   std::size_t html = 0;             // pieces of raw HTML, kept as their text and pictures
   std::size_t unmatched_notes = 0;  // footnote references without a note, left out
   std::size_t pictures_left_out = 0;  // picture files found that could not be read or converted
+  std::size_t pictures_too_thin = 0;  // drawings found too long and thin to draw in their proportions
   std::size_t pictures_missing = 0;   // pictures whose file is not in the imported folder
   std::size_t title_notes = 0;        // notes on a document's title, kept in its first paragraph
 };

@@ -70,7 +70,7 @@ struct ReshapedFiles {
 
   void add(const fs::path& file, const MdReshaped& counts) {
     if (!counts.table_rows && !counts.html && !counts.unmatched_notes && !counts.pictures_left_out &&
-        !counts.pictures_missing && !counts.title_notes)
+        !counts.pictures_too_thin && !counts.pictures_missing && !counts.title_notes)
       return;
     std::error_code ec;
     fs::path inside = fs::relative(file, root, ec);
@@ -93,6 +93,8 @@ struct ReshapedFiles {
          " footnote references named no note and were left out"},
         {&MdReshaped::pictures_left_out, "1 picture could not be read and was left out",
          " pictures could not be read and were left out"},
+        {&MdReshaped::pictures_too_thin, "1 drawing was too long and thin to draw in its proportions and was left out",
+         " drawings were too long and thin to draw in their proportions and were left out"},
         {&MdReshaped::pictures_missing, "1 picture was not found in the imported folder and was left out",
          " pictures were not found in the imported folder and were left out"},
         {&MdReshaped::title_notes, "1 note on a title was kept at the start of its document's first paragraph",

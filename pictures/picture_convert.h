@@ -28,8 +28,11 @@ tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t heigh
 // the types that arrive so (BMP, TIFF, SVG, ...), so the HEIF and AVIF decoder never reads them.
 enum class PictureOrigin { book, outside };
 
-// The longer side of a drawing whose own size passes the limit, as it is drawn in its place.
-inline constexpr int kDrawingSide = 4096;
+// The longer side of a drawing whose own size passes the limit, as it is drawn in its place: what a
+// page needs of a picture in its text, 8 inches at 300 dots an inch, wider than the text of the
+// largest page printed (A4, US letter). Drawn at 4,096 the pixels of one small drawing took 170 MB
+// at their peak, and the print writer scales every picture to its page anyway.
+inline constexpr int kDrawingSide = 2400;
 
 // The sentence of a drawing that cannot be drawn in its proportions: its shorter side would be
 // less than a pixel at kDrawingSide, or it is larger than the drawing library measures.

@@ -98,10 +98,12 @@ tavlen::Result<VipsImageRef> decode_picture(std::string_view bytes, PictureOrigi
   return read_into_memory(opened->get());
 }
 
-bool decodes_whole(std::string_view bytes) {
+bool decodes_whole(std::string_view bytes) { return decodes_whole(bytes, picture_format(bytes)); }
+
+bool decodes_whole(std::string_view bytes, PictureFormat format) {
   if (bytes.empty()) return false;
   // A picture cut short is refused, not padded out with grey; read once, top to bottom.
-  VipsImageRef image(open_picture(bytes, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL, VIPS_FAIL_ON_TRUNCATED));
+  VipsImageRef image(open_picture(bytes, format, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL, VIPS_FAIL_ON_TRUNCATED));
   const bool ok = image && vips_image_get_width(image.get()) <= kMaxPictureSide &&
                   vips_image_get_height(image.get()) <= kMaxPictureSide &&
                   read_strips(image.get(), [](VipsRegion*, const VipsRect&) {});
@@ -109,10 +111,12 @@ bool decodes_whole(std::string_view bytes) {
   return ok;
 }
 
-std::optional<PictureSize> picture_size(std::string_view bytes) {
+std::optional<PictureSize> picture_size(std::string_view bytes) { return picture_size(bytes, picture_format(bytes)); }
+
+std::optional<PictureSize> picture_size(std::string_view bytes, PictureFormat format) {
   if (bytes.empty()) return std::nullopt;
   // Opening reads the header only; the pixels would be decoded when first asked for.
-  VipsImage* image = open_picture(bytes, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL);
+  VipsImage* image = open_picture(bytes, format, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL);
   if (!image) {
     vips_error_clear();
     return std::nullopt;

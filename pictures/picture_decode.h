@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "pictures/picture_sniff.h"
+
 namespace tavlen::pictures {
 
 // True when libvips reads the bytes as a picture and every one of its pixels decodes; a file cut
@@ -14,6 +16,8 @@ namespace tavlen::pictures {
 // A picture whose header claims more than `kMaxPictureSide` pixels on a side is refused before any
 // pixel is read.
 bool decodes_whole(std::string_view bytes);
+// The same for bytes whose format was already found (`picture_format` of the same bytes).
+bool decodes_whole(std::string_view bytes, PictureFormat format);
 
 // The most pixels a picture may have on either side: the typesetting engine takes no more, and a
 // few kilobytes claiming more would cost gigabytes of memory once decoded.
@@ -38,5 +42,7 @@ struct PictureSize {
 // The one probe of a picture's size: the width, height and format its header gives, read by
 // libvips without decoding any pixel; none when libvips does not read the bytes as a picture.
 std::optional<PictureSize> picture_size(std::string_view bytes);
+// The same for bytes whose format was already found.
+std::optional<PictureSize> picture_size(std::string_view bytes, PictureFormat format);
 
 }  // namespace tavlen::pictures

@@ -4,6 +4,7 @@
 
 #include <magic.h>
 
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -34,6 +35,86 @@ std::string sniff_mime_type(std::string_view bytes) {
   const char* type = magic.cookie ? magic_buffer(magic.cookie, bytes.data(), bytes.size()) : nullptr;
   std::string mime = type ? type : "application/octet-stream";
   return tavlen::ascii_lower(mime);
+}
+
+namespace {
+
+std::uint32_t le32(std::string_view b, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  return value;
+}
+
+// An ISO media file ("ftyp" box first) of a HEIF or AVIF brand.
+PictureFormat iso_media_brand(std::string_view b) {
+  static constexpr std::array<std::string_view, 10> kHeif = {"heic", "heix", "hevc", "hevx", "heim",
+                                                             "heis", "hevm", "hevs", "mif1", "msf1"};
+  if (b.size() < 12 || b.substr(4, 4) != "ftyp") return PictureFormat::none;
+  const std::string_view brand = b.substr(8, 4);
+  if (brand == "avif" || brand == "avis") return PictureFormat::avif;
+  for (auto known : kHeif)
+    if (brand == known) return PictureFormat::heif;
+  return PictureFormat::none;
+}
+
+// Markup that opens, after white space and a byte order mark, with "<" and has an <svg> element
+// near its start; librsvg tells the rest.
+bool svg_text(std::string_view b) {
+  if (b.starts_with("\xEF\xBB\xBF")) b.remove_prefix(3);
+  const auto start = b.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || b[start] != '<') return false;
+  return b.substr(0, 4096).find("<svg") != std::string_view::npos;
+}
+
+// "BM" and one of the info header sizes Windows and OS/2 write.
+bool bmp_header(std::string_view b) {
+  if (b.size() < 26 || !b.starts_with("BM")) return false;
+  const std::uint32_t info = le32(b, 14);
+  return info == 12 || info == 16 || info == 40 || info == 52 || info == 56 || info == 64 || info == 108 ||
+         info == 124;
+}
+
+}  // namespace
+
+PictureFormat picture_format(std::string_view b) {
+  if (b.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) return PictureFormat::png;
+  if (b.starts_with("\xFF\xD8")) return PictureFormat::jpeg;
+  if (b.starts_with("GIF87a") || b.starts_with("GIF89a")) return PictureFormat::gif;
+  if (b.size() >= 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") return PictureFormat::webp;
+  if (b.starts_with(std::string_view("II*\0", 4)) || b.starts_with(std::string_view("MM\0*", 4)) ||
+      b.starts_with(std::string_view("II+\0", 4)) || b.starts_with(std::string_view("MM\0+", 4)))
+    return PictureFormat::tiff;
+  if (PictureFormat iso = iso_media_brand(b); iso != PictureFormat::none) return iso;
+  if (bmp_header(b)) return PictureFormat::bmp;
+  if (svg_text(b)) return PictureFormat::svg;
+  return PictureFormat::none;
+}
+
+std::string_view stored_extension(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::png: return "png";
+    case PictureFormat::jpeg: return "jpg";
+    case PictureFormat::gif: return "gif";
+    case PictureFormat::webp: return "webp";
+    case PictureFormat::avif: return "avif";
+    case PictureFormat::svg: return "svg";
+    case PictureFormat::none:
+    case PictureFormat::tiff:
+    case PictureFormat::heif:
+    case PictureFormat::bmp: break;
+  }
+  return {};
+}
+
+bool extension_names(std::string_view extension, PictureFormat format) {
+  switch (format) {
+    case PictureFormat::jpeg: return extension == "jpg" || extension == "jpeg";
+    case PictureFormat::tiff: return extension == "tif" || extension == "tiff";
+    case PictureFormat::heif: return extension == "heic" || extension == "heif";
+    case PictureFormat::bmp: return extension == "bmp";
+    case PictureFormat::none: return false;
+    default: return extension == stored_extension(format);
+  }
 }
 
 bool svg_is_self_contained(std::string_view bytes) {

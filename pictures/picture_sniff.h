@@ -1,12 +1,30 @@
-// The real type of a picture's bytes, told by libmagic from the content.
+// The real type of a picture's bytes: by its leading bytes, as the store names it and libvips reads
+// it, and by libmagic from the content.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace tavlen::pictures {
+
+// A picture's type by its leading bytes. It is found once, where bytes come in, and travels with
+// them (`PreparedPicture`): the store names the file by it and libvips reads it with its one loader.
+enum class PictureFormat : std::uint8_t { none, png, jpeg, gif, webp, tiff, heif, avif, svg, bmp };
+
+// PNG, JPEG, GIF, WebP, TIFF, an ISO media file of a HEIF or AVIF brand, BMP with a header size
+// Windows or OS/2 writes, or markup with an <svg> element near its start; none for anything else.
+PictureFormat picture_format(std::string_view bytes);
+
+// The extension a picture of this format is stored under: "png", "jpg", "gif", "webp", "avif" or
+// "svg"; empty for a format the store does not keep (TIFF, HEIF, BMP) and for none.
+std::string_view stored_extension(PictureFormat format);
+
+// Whether a lower-case extension without its full stop names the format ("jpg" and "jpeg" both
+// name JPEG), as a reader that picks its decoder by a file's name takes it.
+bool extension_names(std::string_view extension, PictureFormat format);
 
 // The MIME type libmagic reads from the bytes ("image/png", "text/html", ...), lower case;
 // "application/octet-stream" when it cannot tell.

@@ -121,22 +121,32 @@ tavlen::Result<PreparedPicture> image_for_project(std::string_view extension, st
 }
 
 tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture) {
-  const std::string type = sniff_mime_type(picture.bytes);
-  if (picture.extension == "svg") {
-    const std::string lower = tavlen::ascii_lower(picture.bytes);
-    if (type != "image/svg+xml" || lower.find("<svg") == std::string::npos) {
-      return tavlen::err("This file is not a picture: it holds " + type + ", not an SVG drawing.");
+  const PictureFormat format = picture_format(picture.bytes);
+  if (format == PictureFormat::svg || format == PictureFormat::none) {
+    const std::string type = sniff_mime_type(picture.bytes);
+    if (format == PictureFormat::none || type != "image/svg+xml") {
+      if (picture.extension == "svg")
+        return tavlen::err("This file is not a picture: it holds " + type + ", not an SVG drawing.");
+      if (!type.starts_with("image/")) return tavlen::err("This file is not a picture: it holds " + type + ".");
+      return tavlen::err("This file is not a picture that can be read (" + type + ").");
     }
     // The store keeps drawings that stand on their own: a bare document type goes, the rest is
     // refused.
     auto drawing = svg_without_doctype(picture.bytes);
     if (!drawing) return tavlen::err(kSvgDeclarations);
-    picture.bytes = std::move(*drawing);
-    return picture;
+    return PreparedPicture{"svg", std::move(*drawing), format};
   }
-  if (!type.starts_with("image/")) return tavlen::err("This file is not a picture: it holds " + type + ".");
-  auto size = picture_size(picture.bytes);
-  if (!size) return tavlen::err("This file is not a picture that can be read (" + type + ").");
+  if (format == PictureFormat::heif) {
+    auto jpeg = heif_to_jpeg(picture.bytes);
+    if (!jpeg) return jpeg.take_error();
+    return checked_picture(PreparedPicture{"jpg", std::move(*jpeg)});
+  }
+  if (format == PictureFormat::tiff || format == PictureFormat::bmp) {
+    return tavlen::err(std::string("This file holds a ") + (format == PictureFormat::tiff ? "TIFF" : "BMP") +
+                       " picture, which a book does not keep. Save it as PNG or JPEG and add that instead.");
+  }
+  auto size = picture_size(picture.bytes, format);
+  if (!size) return tavlen::err("This file is not a picture that can be read (" + sniff_mime_type(picture.bytes) + ").");
   if (size->width > kMaxPictureSide || size->height > kMaxPictureSide) {
     return tavlen::err("This picture is " + std::to_string(size->width) + " × " + std::to_string(size->height) +
                        " pixels; a picture may have at most " + std::to_string(kMaxPictureSide) +
@@ -147,25 +157,45 @@ tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture) {
                        " pixels; a picture may have at most " + std::to_string(kMaxPicturePixels / 1'000'000) +
                        " million pixels. Make it smaller first.");
   }
-  if ((type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp") &&
-      !decodes_whole(picture.bytes)) {
+  if (format != PictureFormat::avif && !decodes_whole(picture.bytes, format)) {
     return tavlen::err("This picture is damaged or cut short, so it cannot be used.");
   }
+  if (!extension_names(picture.extension, format)) picture.extension = std::string(stored_extension(format));
+  picture.format = format;
   return picture;
 }
 
-tavlen::Result<std::string> store_picture(const fs::path& images_dir, const PreparedPicture& picture) {
+namespace {
+
+// The stored name of the bytes, and whether a sound file of that name is there already.
+std::pair<std::string, bool> stored_name(const fs::path& images_dir, const PreparedPicture& picture) {
   std::string digest = tavlen::sha256_hex(picture.bytes);
   std::string name = digest + "." + picture.extension;
   fs::path target = images_dir / name;
   std::error_code ec;
   if (fs::is_regular_file(target, ec)) {
     auto existing = tavlen::sha256_file_hex(target.string());
-    if (existing && *existing == digest) return name;
+    if (existing && *existing == digest) return {std::move(name), true};
   }
-  tavlen::Status written = tavlen::write_file_atomic(target, picture.bytes);
+  return {std::move(name), false};
+}
+
+}  // namespace
+
+tavlen::Result<std::string> store_picture(const fs::path& images_dir, const PreparedPicture& picture) {
+  auto [name, there] = stored_name(images_dir, picture);
+  if (there) return name;
+  tavlen::Status written = tavlen::write_file_atomic(images_dir / name, picture.bytes);
   if (!written) return written.take_error();
   return name;
+}
+
+tavlen::Result<BatchedPicture> store_picture(const fs::path& images_dir, const PreparedPicture& picture,
+                                             tavlen::AtomicBatch& batch) {
+  auto [name, there] = stored_name(images_dir, picture);
+  if (there) return BatchedPicture{std::move(name), false};
+  if (tavlen::Status added = batch.add(images_dir / name, picture.bytes); !added) return added.take_error();
+  return BatchedPicture{std::move(name), true};
 }
 
 bool has_picture_ending(std::string_view file_name) {

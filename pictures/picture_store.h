@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/atomic_file.h"
 #include "common/chosen_file.h"
 #include "common/result.h"
+#include "pictures/picture_sniff.h"
 
 namespace tavlen::pictures {
 
@@ -29,6 +31,8 @@ inline constexpr tavlen::FileLimit kPictureFileLimit{"a picture", 100ull * 1024 
 struct PreparedPicture {
   std::string extension;  // lower case, no full stop: jpg, jpeg, png, gif, svg, webp or avif
   std::string bytes;
+  // The format the bytes show, found once by `checked_picture`; the extension names it.
+  PictureFormat format = PictureFormat::none;
 };
 
 // Whether a lower-case extension without its full stop is one a picture is stored under.
@@ -46,16 +50,29 @@ std::string source_extension(const std::filesystem::path& source, const std::str
 // result must pass `checked_picture`.
 tavlen::Result<PreparedPicture> image_for_project(std::string_view extension, std::string bytes);
 
-// The bytes unchanged when they are a picture the store may keep: libmagic reads them as a picture
-// and libvips reads them whole (a drawing: as SVG without a document type or entities, which could
-// reach outside the file), at most `kMaxPictureSide` pixels a side and `kMaxPicturePixels` in all. Otherwise a sentence saying
-// what is wrong.
+// The bytes unchanged when they are a picture the store may keep: their leading bytes show a PNG,
+// JPEG, GIF, WebP or AVIF picture that libvips reads whole, or a drawing that libmagic takes for
+// SVG, kept without a document type (one declaring entities, which could reach outside the file,
+// is refused), at most `kMaxPictureSide` pixels a side and `kMaxPicturePixels` in all. The
+// extension becomes the one of the format the bytes show, whatever the file was called ("jpeg"
+// stays "jpeg" for a JPEG), so that every reader that picks its decoder by a file's name reads it;
+// a HEIC or HEIF photo under another name becomes JPEG as one named so does. Otherwise a sentence
+// saying what is wrong: TIFF and BMP pictures are not kept.
 tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture);
 
 // Stores the bytes in `images_dir` as "{sha256}.{extension}" and answers that name. A file of that
 // name whose bytes hash to the name is left alone; a missing or damaged one is written through the
 // atomic write. The error is the write's sentence.
 tavlen::Result<std::string> store_picture(const std::filesystem::path& images_dir, const PreparedPicture& picture);
+// The same with the write added to `batch`: the file has the name once the batch commits. For a
+// writer that stores many pictures before one commit of its own (an import), so that their syncs
+// are paid together. Answers whether the file is to be written, with the name.
+struct BatchedPicture {
+  std::string name;
+  bool written = false;  // false: a sound file of that name was there already
+};
+tavlen::Result<BatchedPicture> store_picture(const std::filesystem::path& images_dir, const PreparedPicture& picture,
+                                             tavlen::AtomicBatch& batch);
 
 // A file name that `list_images` and the clean-up treat as a picture: at least three bytes that
 // end in jpg, jpeg, png, gif, svg, webp or avif, letters compared without regard to case.

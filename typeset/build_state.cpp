@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "common/text.h"
+
 namespace tavlen::typeset {
 
 void note_image_fs_root(BuildState& build, const std::filesystem::path& file) {
@@ -15,9 +17,14 @@ void note_image_fs_root(BuildState& build, const std::filesystem::path& file) {
 void push_image_warning(BuildState& state, const std::string& reference, bool in_section) {
   compile::ExportWarning warning;
   warning.kind = "image";
-  warning.message = "\"" + reference + "\"";
-  if (in_section && !state.section_title.empty()) warning.message += " in \"" + state.section_title + "\"";
-  warning.message += ": missing or not a readable image (PNG/JPEG/GIF/WEBP). Delete it and re-insert as PNG or JPG.";
+  const std::string where = in_section && !state.section_title.empty() ? " in \"" + state.section_title + "\"" : "";
+  // A picture inserted without a file has no name to give.
+  if (tavlen::trim_white_space(reference).empty()) {
+    warning.message = "A picture" + where + " names no file, so the PDF leaves it out. Delete it, or insert the picture again.";
+  } else {
+    warning.message = "\"" + reference + "\"" + where +
+                      ": missing or not a readable image (PNG/JPEG/GIF/WEBP). Delete it and re-insert as PNG or JPG.";
+  }
   if (in_section && !state.section_id.empty()) warning.doc_id = state.section_id;
   state.image_warnings.push_back(std::move(warning));
 }

@@ -35,7 +35,7 @@ engine::ErrorPlaces recorded_places(const BuildState& state, const std::string& 
     places.from_line.emplace_back(line, title.empty() ? std::string() : "“" + title + "”");
   }
   for (const auto& [file, title] : state.picture_sections) {
-    places.by_file.emplace(tavlen::path_text(file), "“" + title + "”");
+    places.by_file.emplace(engine_picture_path(file), "“" + title + "”");
   }
   return places;
 }
@@ -116,7 +116,7 @@ std::optional<std::string> resolve_title_image_path(BuildState& build, std::stri
   if (!pictures_folder) {
     if (file_exists(ref) && looks_like_decodable_image(ref)) {
       note_image_fs_root(build, fs::path(ref));
-      return ref;
+      return engine_picture_path(fs::path(ref));
     }
     return std::nullopt;
   }
@@ -125,7 +125,7 @@ std::optional<std::string> resolve_title_image_path(BuildState& build, std::stri
     fs::path candidate = folder / fs::path(ref);  // an absolute reference stays as it is
     if (file_exists(candidate) && looks_like_decodable_image(candidate)) {
       note_image_fs_root(build, candidate);
-      return tavlen::path_text(candidate);
+      return engine_picture_path(candidate);
     }
     report_missing(candidate);
     return std::nullopt;
@@ -133,7 +133,7 @@ std::optional<std::string> resolve_title_image_path(BuildState& build, std::stri
   auto found = pictures::resolve(folder, ref);
   if (found && looks_like_decodable_image(*found)) {
     note_image_fs_root(build, *found);
-    return tavlen::path_text(*found);
+    return engine_picture_path(*found);
   }
   report_missing(folder / ".tavlen-assets" / ref);
   return std::nullopt;

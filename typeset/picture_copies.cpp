@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -98,11 +100,32 @@ fs::path readable_file(const fs::path& file, std::uint32_t max_side) {
   return answer;
 }
 
+// Up to `limit` bytes from the start of the file; empty when it cannot be read.
+std::string head_of(const fs::path& file, std::size_t limit) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(limit, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(limit));
+  bytes.resize(in ? limit : static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+  return bytes;
+}
+
 }  // namespace
+
+std::string engine_picture_path(const fs::path& file) {
+  std::string path = tavlen::path_text(file);
+  // An SVG drawing is told by an element within its first 4 KiB.
+  const pictures::PictureFormat format = pictures::picture_format(head_of(file, 4096));
+  const std::string_view extension = pictures::stored_extension(format);
+  if (extension.empty()) return path;
+  std::string own = tavlen::ascii_lower(file.extension().string());
+  if (!own.empty()) own.erase(0, 1);
+  if (pictures::extension_names(own, format)) return path;
+  return path + "." + std::string(extension);
+}
 
 std::map<std::string, fs::path> engine_picture_files(const std::set<fs::path>& picture_files, std::uint32_t max_side) {
   std::map<std::string, fs::path> files;
-  for (const auto& file : picture_files) files[tavlen::path_text(file)] = readable_file(file, max_side);
+  for (const auto& file : picture_files) files[engine_picture_path(file)] = readable_file(file, max_side);
   return files;
 }
 

@@ -11,7 +11,13 @@
 
 namespace tavlen::typeset {
 
-// The engine world's files for a run's picture files: each under its own path, read from the file
+// The path the markup names a picture file by: its own; or, when the extension of its name names
+// another format than its bytes show (PNG bytes in "photo.jpg", as a file renamed by hand or
+// stored by an older version gives them), its own with the extension of that format added, since
+// the engine picks its decoder by the name. `engine_picture_files` maps it to the file.
+std::string engine_picture_path(const std::filesystem::path& file);
+
+// The engine world's files for a run's picture files: each under its `engine_picture_path`, read from the file
 // itself, or, for a JPEG, PNG, WebP or GIF picture larger than `max_side` pixels on a side, from a
 // copy scaled to fit within `max_side` x `max_side`. A copy is made once per version of its file
 // (path, size, modification time) in a folder of this process's own inside the private folder; a

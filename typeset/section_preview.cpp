@@ -97,6 +97,10 @@ std::string section_preview_source(TypstRun& run, const SectionPreviewInput& inp
   bookparts::book_index::install(run.index, book, meta.language);
   run.language = meta.language;
   run.build.picture_files.clear();
+  // The pictures it shows, its title picture among them, belong to the chapter: an engine error
+  // over one names it, as the book's export does.
+  run.build.section_title = section.title;
+  run.build.section_id = section.id;
 
   auto print_copy = style::for_print(input.style);
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : input.style;

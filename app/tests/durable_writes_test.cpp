@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "common/atomic_file.h"
+#include "common/digest.h"
 #include "common/json.h"
 #include "common/zip_archive.h"
 #include "testing/cmd_session.h"
@@ -62,9 +63,22 @@ struct Writers {
   fs::path picture_source;  // bytes of the book's picture
   fs::path research_source;
   fs::path book_folder, copy, epub, markdown, templ, save_as;
+  fs::path imported_folder;  // a manuscript folder with pictures, imported into the book
   std::string picture;  // the picture's name in the book
   Json research;        // the imported research item
   Json config;          // the settings as last written
+
+  // The imported folder's pictures besides the book's own: a 6 x 4 PNG and a 1 x 1 GIF.
+  static std::vector<std::pair<std::string, std::string>> imported_pictures() {
+    return {{"red.png", std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x06\x00\x00"
+                                    "\x00\x04\x08\x02\x00\x00\x00\x22\x66\xd9\x14\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c"
+                                    "\x63\x38\xe0\xa0\x80\x86\x18\xc8\x15\x02\x00\x11\x88\x1b\x01\x70\x76\x02\x4b\x00\x00"
+                                    "\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                                    74)},
+            {"dot.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
+                                    "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                                    43)}};
+  }
 
   void run_all(CmdSandbox& box, CmdSession& cmd) {
     picture_source = fs::path(TAVLEN_DATA) / "small.png";
@@ -84,6 +98,14 @@ struct Writers {
     cmd.ok("update_document_content", {{"id", chapter["id"]}, {"content", body.dump()}});
 
     research = cmd.ok("import_research_file", {{"sourcePath", research_source}});
+    // An import's pictures are written together and synced together before its rows.
+    imported_folder = box.root / "in" / "Voyage";
+    fs::create_directories(imported_folder);
+    fs::copy_file(picture_source, imported_folder / "small.png");
+    for (const auto& [name, bytes] : imported_pictures()) ASSERT_TRUE(tavlen::write_file_atomic(imported_folder / name, bytes));
+    ASSERT_TRUE(tavlen::write_file_atomic(imported_folder / "01 Voyage.md",
+                                          "# Voyage\n\nThe voyage began.\n\n![a](small.png) ![b](red.png) ![c](dot.gif)\n"));
+    cmd.ok("import_markdown_manuscript", {{"path", imported_folder}});
     copy = box.books / "Letters copy.tavlen";
     cmd.ok("save_project_copy", {{"path", copy}});
     epub = box.books / "Letters.epub";
@@ -125,6 +147,8 @@ struct Writers {
     const std::string png = slurp(picture_source);
     const std::string pdf = slurp(research_source);
     same(book_folder / research["file_path"].get<std::string>(), pdf);
+    for (const auto& [name, bytes] : imported_pictures())
+      same(book_folder / ".tavlen-assets" / (tavlen::sha256_hex(bytes) + fs::path(name).extension().string()), bytes);
     book_file(copy);
     archive(epub);
     archive(templ);

@@ -1,6 +1,7 @@
 // Shared helpers: time stamps, identifiers, digests, atomic writes, UTF-8 and quoted texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -92,6 +93,46 @@ TEST_F(AtomicFile, PiecesAreWrittenOneAfterTheOther) {
   ASSERT_TRUE(write_file_atomic(target, "old").ok());
   ASSERT_TRUE(write_file_atomic(target, {"head|", "", "tail"}).ok());
   EXPECT_EQ(read_file(target).value(), "head|tail");
+}
+
+// A batch gives no target its new bytes before the commit, every one after it, and leaves no
+// temporary behind, whether it commits, is dropped, or a rename fails (a folder in a target's place).
+TEST_F(AtomicFile, ABatchNamesEveryFileAtItsCommitAndLeavesNoTemporary) {
+  auto entries = [&](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_TRUE(write_file_atomic(dir / "kept" / "b.png", "old").ok());
+  {
+    AtomicBatch batch;
+    ASSERT_TRUE(batch.add(dir / "kept" / "a.png", "first").ok());
+    ASSERT_TRUE(batch.add(dir / "kept" / "b.png", "second").ok());
+    ASSERT_TRUE(batch.add(dir / "other" / "c.png", "third").ok());
+    EXPECT_EQ(read_file(dir / "kept" / "b.png").value(), "old");
+    EXPECT_FALSE(fs::exists(dir / "kept" / "a.png"));
+    ASSERT_TRUE(batch.commit().ok());
+  }
+  EXPECT_EQ(entries(dir / "kept"), (std::vector<std::string>{"a.png", "b.png"}));
+  EXPECT_EQ(read_file(dir / "kept" / "a.png").value(), "first");
+  EXPECT_EQ(read_file(dir / "kept" / "b.png").value(), "second");
+  EXPECT_EQ(read_file(dir / "other" / "c.png").value(), "third");
+  {
+    AtomicBatch dropped;
+    ASSERT_TRUE(dropped.add(dir / "dropped" / "d.png", "never").ok());
+  }
+  EXPECT_TRUE(entries(dir / "dropped").empty());
+  fs::create_directories(dir / "failed" / "f.png" / "inside");
+  AtomicBatch failing;
+  ASSERT_TRUE(failing.add(dir / "failed" / "e.png", "renamed first").ok());
+  ASSERT_TRUE(failing.add(dir / "failed" / "f.png", "refused").ok());
+  ASSERT_TRUE(failing.add(dir / "failed" / "g.png", "never renamed").ok());
+  Status result = failing.commit();
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error().find("f.png"), std::string::npos) << result.error();
+  EXPECT_EQ(entries(dir / "failed"), (std::vector<std::string>{"e.png", "f.png"}));
+  EXPECT_EQ(read_file(dir / "failed" / "e.png").value(), "renamed first");
 }
 
 TEST_F(AtomicFile, FolderThatCannotBeMadeFailsWithASentence) {

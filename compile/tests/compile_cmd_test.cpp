@@ -462,3 +462,31 @@ TEST(CompileCommands, HeadingFixtureWritesABookThatOpens) {
 }
 
 }  // namespace
+
+// A picture inserted without a file (an empty source) is left out of every format, and the warning
+// says that it names no file rather than naming an empty file that "could not be found".
+TEST(CompileCommands, APictureWithoutAFileIsWarnedOfAsOneThatNamesNone) {
+  Cmd cmd;
+  Json book = cmd.create_book("No File");
+  cmd.add(book["draftId"].get<std::string>(), "Chapter One", "chapter", 0,
+          doc({{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Words."}}}}}, image("")}));
+  struct Case {
+    const char* format;
+    const char* target;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {"epub", "generic", "A picture names no file, so the e-book leaves it out. Delete it, or insert the picture again."},
+      {"pdf", "print", "A picture in \"Chapter One\" names no file, so the PDF leaves it out. Delete it, or insert the picture again."},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = cmd.books / (std::string("no-file.") + c.format);
+    Json request = {{"format", c.format}, {"target", c.target}, {"output_path", out.string()}};
+    Json warnings = cmd.ok("compile_document", {{"request", request}});
+    std::vector<std::string> images;
+    for (const Json& warning : warnings)
+      if (warning["kind"] == "image") images.push_back(warning["message"]);
+    EXPECT_EQ(images, std::vector<std::string>{c.sentence}) << c.format << ": " << warnings.dump();
+    EXPECT_TRUE(fs::exists(out)) << c.format;
+  }
+}

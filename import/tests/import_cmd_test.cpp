@@ -706,8 +706,9 @@ TEST(ImportManuscript, TextBoxesComeInAfterTheirParagraphAndSymbolsAsTheyShow) {
   }
 }
 
-// A numbered heading shows its level's number only when it has no words of its own, and a level
-// text of thousands of placeholders is held to its first 256 bytes, cut before a placeholder.
+// A numbered heading without words of its own shows its level's number, one with words keeps its
+// list's label before them (below); a level text of thousands of placeholders is held to its first
+// 256 bytes, cut before a placeholder.
 TEST(ImportManuscript, ALevelTextIsUsedWhereAHeadingHasNoWordsAndHeldShort) {
   Session cmd;
   cmd.create_book();
@@ -724,14 +725,106 @@ TEST(ImportManuscript, ALevelTextIsUsedWhereAHeadingHasNoWordsAndHeldShort) {
   docx_fixture::write_file(work / "numbered.docx",
                            docx_fixture::package(body, docx_fixture::relationship("rN", "numbering", "numbering.xml"),
                                                  {{"word/numbering.xml", numbering}}));
-  std::string second;
-  for (int i = 0; i < 85; ++i) second += "II.";
+  std::string first, second;
+  for (int i = 0; i < 85; ++i) first += "I.", second += "II.";
   EXPECT_EQ(imported_outline(cmd, work / "numbered.docx"),
-            (std::vector<std::string>{"# The Harbour", "paragraph:Words.", "# " + second, "paragraph:More words."}));
+            (std::vector<std::string>{"# " + first + " The Harbour", "paragraph:Words.", "# " + second, "paragraph:More words."}));
+}
+
+// Headings numbered by a list keep the label the author sees before their words ("A.", "II.",
+// "1.2"), counted level by level; a level text with words of its own ("Chapter %1") is the
+// chapter's number line, which the book sets again from its own numbering, and a bulleted
+// heading shows no bullet.
+TEST(ImportManuscript, HeadingsNumberedByAListKeepTheirLabels) {
+  Session cmd;
+  cmd.create_book();
+  docx_fixture::Folder work;
+  struct Case {
+    const char* what;
+    const char* format0;  // the numbering's format and text of levels 0 and 1
+    const char* text0;
+    const char* format1;
+    const char* text1;
+    std::vector<std::string> outline;
+  };
+  const Case cases[] = {
+      {"letters", "upperLetter", "%1.", "decimal", "%1.%2", {"# A. Method", "# A.1 Sampling", "# B. Results"}},
+      {"roman numerals", "upperRoman", "%1.", "lowerLetter", "(%2)", {"# I. Method", "# (a) Sampling", "# II. Results"}},
+      {"a chapter's number line", "decimal", "Chapter %1", "decimal", "Part %1.%2", {"# Method", "# Sampling", "# Results"}},
+      {"bullets", "bullet", "\u2022", "bullet", "o", {"# Method", "# Sampling", "# Results"}},
+  };
+  for (const auto& c : cases) {
+    const std::string level = "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"" + std::string(c.format0) +
+                              "\"/><w:lvlText w:val=\"" + c.text0 + "\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/>"
+                              "<w:numFmt w:val=\"" + c.format1 + "\"/><w:lvlText w:val=\"" + c.text1 + "\"/></w:lvl>";
+    const std::string numbering = std::string("<w:numbering xmlns:w=\"") + docx_fixture::kW + "\"><w:abstractNum w:abstractNumId=\"0\">" +
+                                  level + "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+    // Each a chapter of its own, the second at the list's second level.
+    auto heading = [](const char* words, int style, int ilvl) {
+      return docx_fixture::para(words, "<w:pStyle w:val=\"Heading" + std::to_string(style) + "\"/><w:numPr><w:ilvl w:val=\"" +
+                                           std::to_string(ilvl) + "\"/><w:numId w:val=\"1\"/></w:numPr>");
+    };
+    const std::string body = heading("Method", 1, 0) + heading("Sampling", 1, 1) + heading("Results", 1, 0);
+    docx_fixture::write_file(work / "labels.docx",
+                             docx_fixture::package(body, docx_fixture::relationship("rN", "numbering", "numbering.xml"),
+                                                   {{"word/numbering.xml", numbering}}));
+    EXPECT_EQ(imported_outline(cmd, work / "labels.docx"), c.outline) << c.what;
+  }
 }
 
 // The Word files of the tests' data, small ones that each showed words, notes or comments lost.
 fs::path data_file(const std::string& name) { return fs::path(TAVLEN_TEST_DATA) / name; }
+
+// A table's alternative text (its title and description in the table's properties), which is all
+// a reader who cannot see the grid is told of it, comes in as paragraphs before the table's text,
+// each text once, and the imported folder's notes say so; a table without one adds nothing.
+TEST(ImportManuscript, ATablesAlternativeTextComesInBeforeItsText) {
+  Session cmd;
+  cmd.create_book();
+  docx_fixture::Folder work;
+  struct Case {
+    const char* what;
+    std::string props;
+    std::vector<std::string> outline;
+    std::string notes;
+  };
+  const std::string kept = "The alternative text of 1 table was kept as a paragraph before its text.";
+  const Case cases[] = {
+      {"a title and a description",
+       "<w:tblCaption w:val=\"Tide times\"/><w:tblDescription w:val=\"High and low water at the harbour\"/>",
+       {"paragraph:Tide times", "paragraph:High and low water at the harbour", "paragraph:6:40"}, kept},
+      {"a description alone", "<w:tblDescription w:val=\"Tide times\"/>", {"paragraph:Tide times", "paragraph:6:40"}, kept},
+      {"the same text twice", "<w:tblCaption w:val=\"Tide times\"/><w:tblDescription w:val=\" Tide times \"/>",
+       {"paragraph:Tide times", "paragraph:6:40"}, kept},
+      {"none", "<w:tblStyle w:val=\"Grid\"/>", {"paragraph:6:40"}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string body = styled("Chapter One", "Heading1") + "<w:tbl><w:tblPr>" + c.props +
+                             "</w:tblPr><w:tr><w:tc>" + docx_fixture::para("6:40") + "</w:tc></w:tr></w:tbl>";
+    docx_fixture::write_file(work / "table.docx", word_package(body));
+    Json answer = cmd.call("import_manuscript", {{"path", (work / "table.docx").string()}});
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    std::vector<std::string> expected = {"# Chapter One"};
+    expected.insert(expected.end(), c.outline.begin(), c.outline.end());
+    Book book = read_book(cmd, answer["ok"].get<std::string>());
+    std::vector<std::string> outline;
+    for (const auto& doc : book.children(book.folder_id)) {
+      outline.push_back("# " + doc["name"].get<std::string>());
+      const Json body = Json::parse(doc["content"].get<std::string>());
+      for (const auto& node : body["content"]) {
+        std::string text;
+        for (const auto& run : node.value("content", Json::array())) text += run.value("text", std::string());
+        outline.push_back(node["type"].get<std::string>() + ":" + text);
+      }
+    }
+    EXPECT_EQ(outline, expected) << c.what;
+    for (const auto& d : book.docs) {
+      if (d["id"] == answer["ok"]) {
+        EXPECT_EQ(d["notes"], c.notes) << c.what;
+      }
+    }
+  }
+}
 
 // A line in a "Chapter Number" style is the author's text, and where no heading style names the
 // chapters it opens one as any chapter line does; only right above a heading with words, where

@@ -165,11 +165,11 @@ TEST(SaveImageBytes, ConvertsOtherPicturesToPng) {
       {R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="4"/>)", {5, 4}},
       // A drawing larger than the store takes has no pixels of its own: it is drawn to fit.
       {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 46296 40689"><rect width="9" height="9"/></svg>)",
-       {4096, 3600}},
-      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="40000" height="20000"/>)", {4096, 2048}},
+       {2400, 2109}},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="40000" height="20000"/>)", {2400, 1200}},
       // Longer than a side the store takes, though few pixels in all.
       {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0,0,100000,50"><rect width="9" height="9"/></svg>)",
-       {4096, 2}}};
+       {2400, 1}}};
   for (const auto& [bytes, size] : cases) {
     auto saved = save_image_bytes(bytes, folder.path, created);
     ASSERT_TRUE(saved);
@@ -211,6 +211,28 @@ TEST(SaveImageBytes, AnswersNoneAndWritesNothingForWhatCannotBeStored) {
   for (const auto& [bytes, target] : cases) EXPECT_FALSE(save_image_bytes(bytes, target, created));
   EXPECT_TRUE(created.empty());
   EXPECT_EQ(folder.files(), 1u);
+}
+
+// The folder's note on pictures left out names how many and where, and tells the drawings too
+// long and thin to draw apart from the pictures that could not be read.
+TEST(PicturesLeftOutNotice, NamesThinDrawingsApart) {
+  const std::vector<std::pair<std::string, std::size_t>> one = {{"One", 1}}, three = {{"One", 2}, {"Two", 1}};
+  struct Case {
+    const std::vector<std::pair<std::string, std::size_t>>* places;
+    std::size_t too_thin;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {&one, 0, "1 picture of the imported file could not be read and was left out, in \u201COne\u201D."},
+      {&one, 1, "1 drawing of the imported file was too long and thin to draw in its proportions and was left out, in \u201COne\u201D."},
+      {&three, 0, "3 pictures of the imported file could not be read and were left out: 2 in \u201COne\u201D, 1 in \u201CTwo\u201D."},
+      {&three, 1, "3 pictures of the imported file were left out: 2 in \u201COne\u201D, 1 in \u201CTwo\u201D; 2 could not be read "
+                  "and 1 was a drawing too long and thin to draw in its proportions."},
+      {&three, 3, "3 pictures of the imported file were left out: 2 in \u201COne\u201D, 1 in \u201CTwo\u201D; 3 were drawings too "
+                  "long and thin to draw in their proportions."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pictures_left_out_notice(*c.places, c.too_thin), c.notice);
+  EXPECT_EQ(pictures_left_out_notice({}, 0), "");
 }
 
 TEST(CleanupImages, KeepsPicturesThatADocumentShows) {

@@ -182,11 +182,147 @@ TEST(PictureImport, PicturesThatCannotBeReadAreCountedWhereTheyWere) {
   EXPECT_TRUE(cmd.images(folder).empty());
   EXPECT_EQ(cmd.folder(folder)["notes"],
             "1 piece of raw HTML was kept as its text and pictures only, in \u201C02 Two.md\u201D.\n\n"
-            "2 pictures could not be read and were left out: 2 in \u201C01 One.md\u201D.\n\n"
+            "1 picture could not be read and was left out, in \u201C01 One.md\u201D.\n\n"
+            "1 drawing was too long and thin to draw in its proportions and was left out, in \u201C01 One.md\u201D.\n\n"
             "3 pictures were not found in the imported folder and were left out: 3 in \u201C02 Two.md\u201D.");
   text.clear();
   for (const auto& doc : cmd.below(folder)) text += doc["content"].get<std::string>();
   EXPECT_NE(text.find("The end."), std::string::npos);
+
+  // In a Word file the same: a drawing too thin to draw is named as what it is, beside a picture
+  // that cannot be read.
+  parts = members(kData / "jpg.docx");
+  parts["word/media/rId20.jpg"] = docx_fixture::read_file(work / "Book" / "line.svg");
+  docx_fixture::write_file(work / "thin.docx", zipped(parts));
+  word = cmd.ok("import_manuscript", {{"path", (work / "thin.docx").string()}});
+  EXPECT_EQ(cmd.folder(word)["notes"],
+            "1 drawing of the imported file was too long and thin to draw in its proportions and was left out, in "
+            "\u201CChapter One\u201D.");
+}
+
+// A note's pictures and links name the relationships of the note's own part, which Word numbers
+// from rId1 as it numbers the main part's: a footnote's and an endnote's picture come in inside the
+// note, its link goes where the note's part says, and a picture its part cannot give is left out
+// and named where the note is referred to, as any picture left out is.
+TEST(PictureImport, APictureInAWordNoteComesInThroughTheNotesOwnRelationships) {
+  const std::string ns = std::string(" xmlns:w=\"") + docx_fixture::kW +
+                         "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  const std::string drawing = "<w:r><w:drawing><wp:inline xmlns:wp=\"urn:wp\"><wp:docPr id=\"1\" name=\"p\" descr=\"Map\"/>"
+                              "<a:blip xmlns:a=\"urn:a\" r:embed=\"rId1\"/></wp:inline></w:drawing></w:r>";
+  const std::string vml = "<w:r><w:pict><v:shape xmlns:v=\"urn:v\"><v:imagedata r:id=\"rId1\"/></v:shape></w:pict></w:r>";
+  const std::string link = "<w:hyperlink r:id=\"rId2\"><w:r><w:t>the chart</w:t></w:r></w:hyperlink>";
+  const std::string note_png = docx_fixture::png(7, 3);
+  struct Case {
+    const char* what;
+    const char* kind;  // "footnote" or "endnote"
+    std::string note_runs;
+    std::string note_rels;
+    std::size_t pictures;
+    std::string notes;
+  };
+  const std::string picture_rels = docx_fixture::relationship("rId1", "image", "media/note.png") +
+                                   docx_fixture::relationship("rId2", "hyperlink", "https://example.com/chart", true);
+  const Case cases[] = {
+      {"a footnote's drawing and link", "footnote", drawing + link, picture_rels, 1, ""},
+      {"an endnote's VML picture", "endnote", vml, picture_rels, 1, ""},
+      {"a footnote's picture its part does not name", "footnote", drawing, "", 0,
+       "1 picture of the imported file could not be read and was left out, in \u201CChapter One\u201D."},
+  };
+  for (const auto& c : cases) {
+    Session cmd;
+    const std::string kind = c.kind, part = kind + "s";
+    const std::string note_xml = "<w:" + part + ns + "><w:" + kind + " w:id=\"1\"><w:p><w:r><w:t xml:space=\"preserve\">See </w:t></w:r>" +
+                                 c.note_runs + "</w:p></w:" + kind + "></w:" + part + ">";
+    const std::string body = docx_fixture::para("Chapter One", "<w:pStyle w:val=\"Heading1\"/>") +
+                             "<w:p><w:r><w:t>The coast.</w:t></w:r><w:r><w:" + kind + "Reference w:id=\"1\"/></w:r></w:p>";
+    // The main part's rId1 is its styles, as Word writes it, and its rId2 no link at all.
+    const std::string main_rels = docx_fixture::relationship("rId1", "styles", "styles.xml") +
+                                  docx_fixture::relationship("rId3", part, part + ".xml");
+    docx_fixture::Folder work;
+    docx_fixture::write_file(work / "notes.docx",
+                             docx_fixture::package(body, main_rels,
+                                                   {{"word/styles.xml", "<w:styles" + ns + "/>"},
+                                                    {"word/" + part + ".xml", note_xml},
+                                                    {"word/_rels/" + part + ".xml.rels", docx_fixture::relationships(c.note_rels)},
+                                                    {"word/media/note.png", note_png}}));
+    const std::string word = cmd.ok("import_manuscript", {{"path", (work / "notes.docx").string()}});
+    std::vector<Json> note_pictures;
+    std::string note_text;
+    for (const auto& doc : cmd.below(word)) {
+      const std::string content = doc["content"];
+      if (content.empty()) continue;
+      std::function<void(const Json&)> gather = [&](const Json& node) {
+        if (node.value("type", "") == "footnoteRef") {
+          Json note = Json::parse(node["attrs"]["noteContent"].get<std::string>());
+          note_text += note.dump();
+          for (const auto& block : note["content"])
+            if (block["type"] == "image") note_pictures.push_back(block);
+        }
+        if (node.contains("content"))
+          for (const auto& child : node["content"]) gather(child);
+      };
+      gather(Json::parse(content));
+    }
+    EXPECT_NE(note_text.find("See"), std::string::npos) << c.what << ": " << note_text;
+    ASSERT_EQ(note_pictures.size(), c.pictures) << c.what << ": " << note_text;
+    if (c.pictures > 0) {
+      const std::string src = note_pictures[0]["attrs"]["src"];
+      EXPECT_TRUE(src.ends_with(".png")) << c.what;
+      EXPECT_EQ(docx_fixture::read_file(cmd.assets() / src), note_png) << c.what;
+      EXPECT_EQ(note_pictures[0]["attrs"]["nativeWidth"], 7) << c.what;
+    }
+    if (c.note_runs.find("hyperlink") != std::string::npos) {
+      EXPECT_NE(note_text.find("https://example.com/chart"), std::string::npos) << c.what << ": " << note_text;
+    }
+    EXPECT_EQ(cmd.folder(word)["notes"], c.notes) << c.what;
+  }
+}
+
+// An embedded workbook shows its preview picture, which Word keeps as an EMF or, newer, a PNG
+// beside the workbook itself: a PNG preview comes in as a picture, and one that cannot be read, or
+// that the package lacks, is named among the pictures left out.
+TEST(PictureImport, AnEmbeddedObjectsPreviewComesInOrIsNamed) {
+  // The first record of an EMF file and its signature, as Word writes a preview.
+  std::string emf(88, '\0');
+  emf[0] = 1;
+  emf.replace(40, 4, " EMF");
+  struct Case {
+    const char* what;
+    std::string preview;
+    const char* part;
+    std::size_t pictures;
+    std::string notes;
+  };
+  const Case cases[] = {
+      {"a PNG preview", docx_fixture::png(9, 5), "media/image1.png", 1, ""},
+      {"an EMF preview", emf, "media/image1.emf", 0,
+       "1 picture of the imported file could not be read and was left out, in \u201CChapter One\u201D."},
+      {"a preview the package lacks", "", "media/image1.wmf", 0,
+       "1 picture of the imported file could not be read and was left out, in \u201CChapter One\u201D."},
+  };
+  for (const auto& c : cases) {
+    Session cmd;
+    const std::string object =
+        "<w:p><w:r><w:object w:dxaOrig=\"1440\" w:dyaOrig=\"800\"><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+        "id=\"_x0000_i1025\" type=\"#_x0000_t75\"><v:imagedata r:id=\"rId5\" o:title=\"\" "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\"/></v:shape><o:OLEObject "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" Type=\"Embed\" ProgID=\"Excel.Sheet.12\" "
+        "ShapeID=\"_x0000_i1025\" DrawAspect=\"Content\" ObjectID=\"_1\" r:id=\"rId6\"/></w:object></w:r></w:p>";
+    const std::string body = docx_fixture::para("Chapter One", "<w:pStyle w:val=\"Heading1\"/>") +
+                             docx_fixture::para("The figures:") + object + docx_fixture::para("After them.");
+    docx_fixture::Folder work;
+    docx_fixture::write_file(
+        work / "object.docx",
+        docx_fixture::package(body,
+                              docx_fixture::relationship("rId5", "image", c.part) +
+                                  docx_fixture::relationship("rId6", "package", "embeddings/Sheet1.xlsx"),
+                              c.preview.empty() ? std::map<std::string, std::string>{{"word/embeddings/Sheet1.xlsx", "PK not read"}}
+                                                : std::map<std::string, std::string>{{"word/" + std::string(c.part), c.preview},
+                                                                                     {"word/embeddings/Sheet1.xlsx", "PK not read"}}));
+    const std::string word = cmd.ok("import_manuscript", {{"path", (work / "object.docx").string()}});
+    EXPECT_EQ(cmd.images(word).size(), c.pictures) << c.what;
+    EXPECT_EQ(cmd.folder(word)["notes"], c.notes) << c.what;
+  }
 }
 
 // A drawing sized only by its viewBox (46296 x 40689 units, as CAD programs write it) has no
@@ -202,8 +338,8 @@ TEST(PictureImport, ADrawingSizedByItsViewBoxComesIn) {
     ASSERT_EQ(pictures.size(), 1u) << folder;
     const Json& attrs = pictures[0]["attrs"];
     EXPECT_EQ(attrs["nativeWidth"], tavlen::pictures::kDrawingSide);
-    EXPECT_EQ(attrs["nativeHeight"], 3600);  // 4096 x 40689.13 / 46296.26
-    EXPECT_TRUE(file_type(cmd.assets() / attrs["src"].get<std::string>()).starts_with("PNG image data, 4096 x 3600"));
+    EXPECT_EQ(attrs["nativeHeight"], 2109);  // 2400 x 40689.13 / 46296.26
+    EXPECT_TRUE(file_type(cmd.assets() / attrs["src"].get<std::string>()).starts_with("PNG image data, 2400 x 2109"));
     EXPECT_EQ(cmd.folder(folder)["notes"], "");
   }
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "pictures/picture_convert.h"
+#include "pictures/picture_sniff.h"
 
 namespace tavlen::pictures {
 
@@ -23,6 +24,9 @@ inline constexpr const char* kUnreadOutsidePictureType =
 // The picture opened (only its header is read until its pixels are asked for), or null with the
 // reason in libvips' error buffer. Calls `start_vips` first.
 VipsImage* open_picture(std::string_view bytes, PictureOrigin origin = PictureOrigin::book,
+                        VipsAccess access = VIPS_ACCESS_RANDOM, VipsFailOn fail_on = VIPS_FAIL_ON_NONE);
+// The same for bytes whose format was already found (`picture_format` of the same bytes).
+VipsImage* open_picture(std::string_view bytes, PictureFormat format, PictureOrigin origin = PictureOrigin::book,
                         VipsAccess access = VIPS_ACCESS_RANDOM, VipsFailOn fail_on = VIPS_FAIL_ON_NONE);
 
 }  // namespace tavlen::pictures

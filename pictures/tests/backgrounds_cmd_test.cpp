@@ -85,18 +85,18 @@ TEST(BackgroundsCmd, ProjectBackgroundIsStoredReadAndCleared) {
   EXPECT_EQ(tavlen::pictures::sniff_mime_type(tavlen::read_file(book.assets() / heic).value_or("")), "image/jpeg");
   EXPECT_EQ(cmd.ok("get_project_bg_image"), heic);
 
-  // No extension counts as png, whatever the bytes; the same picture again answers the same name.
+  // No extension is stored by the format of the bytes; the same picture again answers the same name.
   std::string jpeg = make_picture("jpg");
   fs::path bare = cmd.file("noextension", jpeg);
-  EXPECT_EQ(cmd.ok("set_project_bg_image", {{"sourcePath", bare.string()}}), tavlen::sha256_hex(jpeg) + ".png");
-  EXPECT_EQ(cmd.ok("set_project_bg_image", {{"sourcePath", bare.string()}}), tavlen::sha256_hex(jpeg) + ".png");
+  EXPECT_EQ(cmd.ok("set_project_bg_image", {{"sourcePath", bare.string()}}), tavlen::sha256_hex(jpeg) + ".jpg");
+  EXPECT_EQ(cmd.ok("set_project_bg_image", {{"sourcePath", bare.string()}}), tavlen::sha256_hex(jpeg) + ".jpg");
 
   // Clearing answers null and leaves both earlier pictures in the picture folder.
   EXPECT_EQ(cmd.ok("set_project_bg_image", {{"sourcePath", nullptr}}), Json());
   EXPECT_EQ(cmd.ok("set_project_bg_image"), Json());
   EXPECT_EQ(cmd.ok("get_project_bg_image"), Json());
   EXPECT_TRUE(fs::exists(book.assets() / heic));
-  EXPECT_TRUE(fs::exists(book.assets() / (tavlen::sha256_hex(jpeg) + ".png")));
+  EXPECT_TRUE(fs::exists(book.assets() / (tavlen::sha256_hex(jpeg) + ".jpg")));
 
   // Spaces alone mean none; a name with spaces around it is answered as stored.
   book.sql("INSERT INTO project_metadata (key, value) VALUES ('bg_image', '   ')");
@@ -158,10 +158,10 @@ TEST(BackgroundsCmd, TitlePicturesAreUploadedAssignedAndCleared) {
   };
   std::string one = make_chapter("One"), two = make_chapter("Two");
 
-  // No extension is stored as jpg whatever the bytes; the same picture for two chapters is one file.
+  // No extension is stored by the format of the bytes; the same picture for two chapters is one file.
   std::string png = make_picture("png");
   std::string name = cmd.ok("upload_document_title_image", {{"documentId", one}, {"sourcePath", cmd.file("cover", png).string()}});
-  EXPECT_EQ(name, tavlen::sha256_hex(png) + ".jpg");
+  EXPECT_EQ(name, tavlen::sha256_hex(png) + ".png");
   EXPECT_EQ(cmd.ok("upload_document_title_image", {{"documentId", two}, {"sourcePath", cmd.file("cover2", png).string()}}), name);
   EXPECT_EQ(entries(book.assets()), std::vector<std::string>{name});
   EXPECT_EQ(document(cmd, one)["title_image_path"], name);

@@ -103,6 +103,68 @@ TEST(PicturesCmd, UploadsAreStoredByContentWithTheirFirstName) {
   EXPECT_FALSE(fs::exists(book.assets() / name));
 }
 
+// A picture is stored under the extension of the format its bytes show, whatever its file was
+// called, on every road a picture takes into the store: a PNG saved as "photo.jpg" is stored as
+// PNG, so that the print writer and the page preview, which pick their decoder by the name, read
+// it. A JPEG keeps "jpeg" where it was called so; TIFF and BMP bytes under a storable name are
+// refused with a sentence that says so.
+TEST(PicturesCmd, APictureIsStoredByTheFormatItsBytesShow) {
+  Cmd cmd;
+  Book book(cmd);
+  const std::string png = make_picture("png", 5, 4), jpeg = make_picture("jpg"), gif = make_picture("gif");
+  // One grey pixel in a BMP of the Windows info header.
+  const std::string bmp = std::string("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0", 30) +
+                          std::string(24, '\0') + std::string("\x80\x80\x80\0", 4);
+  const std::string chapter_id =
+      cmd.ok("create_document", {{"parentId", book.draft()}, {"name", "One"}, {"docType", "chapter"}, {"position", 9}})["id"];
+  struct Case {
+    const char* command;  // upload_image, upload_image_bytes, upload_document_title_image, set_bg_image
+    const char* file;     // the file's name, or the extension sent with the bytes
+    std::string bytes;
+    std::string answer;   // the stored name's extension, or the error
+  };
+  const Case cases[] = {
+      {"upload_image", "photo.jpg", png, ".png"},
+      {"upload_image", "photo.png", jpeg, ".jpg"},
+      {"upload_image", "photo.jpeg", jpeg, ".jpeg"},
+      {"upload_image", "moving.webp", gif, ".gif"},
+      {"upload_image_bytes", "jpg", png, ".png"},
+      {"upload_document_title_image", "cover", jpeg, ".jpg"},
+      {"upload_document_title_image", "cover.gif", png, ".png"},
+      {"set_bg_image", "paper.jpg", png, ".png"},
+      {"upload_image", "scan.png", bmp,
+       "This file holds a BMP picture, which a book does not keep. Save it as PNG or JPEG and add that instead."},
+  };
+  for (const auto& c : cases) {
+    const std::string command = c.command;
+    Json args;
+    if (command == "upload_image_bytes") {
+      Json bytes = Json::array();
+      for (unsigned char byte : c.bytes) bytes.push_back(byte);
+      args = {{"bytes", bytes}, {"extension", c.file}};
+    } else {
+      const fs::path file = cmd.root / "in" / c.file;
+      write(file, c.bytes);
+      args = {{"sourcePath", file.string()}};
+      if (command == "upload_document_title_image") args["documentId"] = chapter_id;
+    }
+    Json answered = cmd.call(command, args);
+    if (!c.answer.starts_with(".")) {
+      EXPECT_EQ(answered.value("error", ""), c.answer) << c.command << " " << c.file;
+      continue;
+    }
+    ASSERT_TRUE(answered.contains("ok")) << c.command << " " << c.file << ": " << answered.dump();
+    // The background is kept beside the application's settings, and answered by its path.
+    const fs::path answered_path = answered["ok"].get<std::string>();
+    const std::string stored = answered_path.filename().string();
+    EXPECT_EQ(stored, tavlen::sha256_hex(c.bytes) + c.answer) << c.command << " " << c.file;
+    // The type libmagic reads from the stored bytes agrees with the name.
+    const fs::path file = answered_path.is_absolute() ? answered_path : book.assets() / stored;
+    const std::string mime = tavlen::pictures::sniff_mime_type(tavlen::read_file(file).value_or(""));
+    EXPECT_EQ(mime, c.answer == ".png" ? "image/png" : c.answer == ".gif" ? "image/gif" : "image/jpeg") << stored;
+  }
+}
+
 TEST(PicturesCmd, OlderFoldersMoveOnTheFirstPictureCommandAndLogOnce) {
   Cmd cmd;
   Book book(cmd);

@@ -427,3 +427,50 @@ TEST(TypesetCommands, SceneBreakOrnamentsStayWithTheirScenes) {
   }
   EXPECT_EQ(ornaments, printed_breaks);
 }
+
+// A picture whose file name misstates its format, PNG bytes in "{sha256}.jpg" as an older version
+// stored a "photo.jpg" that held a PNG, prints and previews, as a chapter's picture and as a
+// chapter's title picture: the engine, which picks its decoder by the name, is given a name that
+// says PNG. The PDF's pictures are counted by poppler.
+TEST(TypesetCommands, APictureWhoseNameMisstatesItsFormatPrintsAndPreviews) {
+  Cmd cmd;
+  Json book = cmd.ok("create_project", {{"name", "Misnamed"}, {"parentDir", cmd.books}});
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  // Six by four pixels of one colour.
+  const std::string png(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x06\x00\x00\x00\x04\x08\x02\x00"
+      "\x00\x00\x22\x66\xd9\x14\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\x38\xe0\xa0\x80\x86\x18\xc8\x15\x02\x00"
+      "\x11\x88\x1b\x01\x70\x76\x02\x4b\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      74);
+  const std::string name = std::string(64, 'a') + ".jpg";
+  fs::create_directories(assets);
+  std::ofstream(assets / name, std::ios::binary) << png;
+
+  const std::string pictured = cmd.add_chapter("Pictured", 10, "Before the picture.");
+  Json content = {{"type", "doc"},
+                  {"content", Json::array({Json{{"type", "paragraph"},
+                                                {"content", Json::array({Json{{"type", "text"}, {"text", "Before the picture."}}})}},
+                                           Json{{"type", "image"}, {"attrs", {{"src", name}}}}})}};
+  cmd.ok("update_document_content", {{"id", pictured}, {"content", content.dump()}});
+  const std::string titled = cmd.add_chapter("Titled", 11, "Under the title picture.");
+  cmd.ok("set_document_title_image", {{"documentId", titled}, {"filename", name}});
+
+  const fs::path out = cmd.books / "Misnamed.pdf";
+  Json answer = cmd.call("compile_document", {{"request", {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}}}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  const std::string check = run_tool("qpdf --check '" + out.string() + "'");
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+  const std::string images = run_tool("pdfimages -list '" + out.string() + "'");
+  std::size_t listed = 0;
+  for (std::size_t at = images.find(" image "); at != std::string::npos; at = images.find(" image ", at + 1)) ++listed;
+  EXPECT_GE(listed, 2u) << images;
+
+  Json style = cmd.ok("get_project_style");
+  for (const std::string& id : {pictured, titled}) {
+    Json pages = cmd.call("preview_section_svg", {{"docId", id}, {"config", style}, {"meta", nullptr}});
+    ASSERT_TRUE(pages.contains("ok")) << pages.dump();
+    std::string all;
+    for (const auto& page : pages["ok"]) all += page.get<std::string>();
+    EXPECT_NE(all.find("<image"), std::string::npos) << id;
+  }
+}
