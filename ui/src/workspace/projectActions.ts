@@ -8,7 +8,7 @@ import { whenFileDamaged } from '../app/commands';
 import type { ProjectPart } from '../app/projectPart';
 import { binderCommands } from '../binder/commands';
 import { binderProject } from '../binder/project';
-import { keysArrived, saveFileDialog } from '../app/bridge';
+import { keysArrived, saveFileDialog, whileSavingForClose } from '../app/bridge';
 import { binderUi, flushMetaSave, openDocument, revealInBinder } from '../binder/binderActions';
 import { isInside } from '../binder/tree';
 import type { Doc } from '../app/documents';
@@ -311,8 +311,10 @@ export async function closeProject(): Promise<void> {
 // first; waiting answers false, and the window stays.
 export async function closeMainWindow(): Promise<boolean> {
   if (!appState.getState().projectOpen) return true;
-  await closeAllFloatingWindows();
-  await savePending();
+  await whileSavingForClose(async () => {
+    await closeAllFloatingWindows();
+    await savePending();
+  });
   if (!(await confirmLeaving('quit'))) return false;
   try {
     await rememberLastDocument();
