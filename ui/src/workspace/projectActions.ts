@@ -98,7 +98,10 @@ export async function loadProject(answer: OpenResult): Promise<void> {
   if (answer.dbPath) await workspaceCommands.allowProjectScope(answer.dbPath).catch(() => {});
   for (const part of PROJECT_PARTS) await part.load?.();
   await reopenLastDocument();
-  if (typeof answer.lockNotice === 'string') showToast(answer.lockNotice);
+  if (typeof answer.lockNotice === 'string') {
+    appState.setState({ bookUnlocked: answer.lockNotice });
+    showToast(answer.lockNotice);
+  }
 }
 
 // The document the author was on when the book was last closed shows again, selected in the

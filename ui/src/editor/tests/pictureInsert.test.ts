@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // A picture inserted by name leaves the caret after it: the next keys typed go into the text and
 // the picture stays, wherever in the chapter it went in.
-import type { Editor } from '@tiptap/core';
+import type { Editor, JSONContent } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { insertPictureByName } from '../pictureInsert';
 import { blocks, caretAt, doc, makeEditor, p, typeText, type Json } from './editorHarness';
@@ -20,7 +20,7 @@ afterEach(() => {
 });
 
 describe('inserting a picture by name', () => {
-  const cases: { name: string; content: Json[]; caret: number; typed: string[] }[] = [
+  const cases: { name: string; content: JSONContent[]; caret: number; typed: string[] }[] = [
     { name: 'at the end of the last paragraph', content: [p('Hello')], caret: 6, typed: ['Hello', '[b.png]', 'Es'] },
     { name: 'in the middle of a paragraph', content: [p('Hello')], caret: 3, typed: ['He', '[b.png]', 'Esllo'] },
     { name: 'in an empty paragraph before text', content: [p(), p('After')], caret: 1, typed: ['[b.png]', 'EsAfter'] },
@@ -29,7 +29,7 @@ describe('inserting a picture by name', () => {
 
   for (const { name, content, caret, typed } of cases) {
     it(`keeps the picture when typing follows, ${name}`, async () => {
-      editor = makeEditor(doc(...(content as never[])));
+      editor = makeEditor(doc(...content));
       caretAt(editor, caret);
       // The picture never loads here; the size wait runs out.
       const inserted = insertPictureByName(editor, 'b.png', 'Map');
