@@ -2,7 +2,7 @@
 // Keys on their way from the window to the page: a wait for them ends once as many key events have
 // reached the page as the window had handed over, however slowly they come; a wait for keys that
 // the window no longer holds for the page gives up and is not repeated. The shell's answers as JSON text: a value, or a refusal with its sentence.
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, invoke, keysArrived } from './bridge';
 
 let forwarded = 0;
@@ -82,39 +82,32 @@ describe('keys on their way to the page', () => {
 });
 
 describe('keys from a window far behind', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
   it('are waited for while they come, however long they take', async () => {
-    vi.useFakeTimers();
-    try {
-      forwarded += 20;
-      const waiting = keysArrived();
-      for (let i = 0; i < 19; i++) {
-        await vi.advanceTimersByTimeAsync(2900);
-        press(1);
-      }
-      expect(await settled(waiting)).toBe(false);
+    forwarded += 20;
+    const waiting = keysArrived();
+    for (let i = 0; i < 19; i++) {
+      await vi.advanceTimersByTimeAsync(2900);
       press(1);
-      expect(await settled(waiting)).toBe(true);
-    } finally {
-      vi.useRealTimers();
     }
+    expect(await settled(waiting)).toBe(false);
+    press(1);
+    expect(await settled(waiting)).toBe(true);
   });
 
   it('are waited for while the window still holds them after a quiet while', async () => {
-    vi.useFakeTimers();
-    try {
-      forwarded += 3;
-      queued = 3;
-      // The question for the count already brings one in.
-      const waiting = keysArrived();
-      expect(await settled(waiting)).toBe(false);
-      await vi.advanceTimersByTimeAsync(3000);
-      expect(await settled(waiting)).toBe(false);
-      await vi.advanceTimersByTimeAsync(3000);
-      expect(await settled(waiting)).toBe(true);
-      expect(queued).toBe(0);
-    } finally {
-      vi.useRealTimers();
-    }
+    forwarded += 3;
+    queued = 3;
+    // The question for the count already brings one in.
+    const waiting = keysArrived();
+    expect(await settled(waiting)).toBe(false);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(await settled(waiting)).toBe(false);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(await settled(waiting)).toBe(true);
+    expect(queued).toBe(0);
   });
 });
 
