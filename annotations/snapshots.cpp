@@ -157,6 +157,14 @@ Result<Snapshot> take_snapshot(project::Database& db, std::string_view document_
   return snap;
 }
 
+void provide_keeping_apart(project::Services& services) {
+  services.body_overtaken = [](project::Database& db, std::string_view id, std::string_view other) -> Result<tavlen::Json> {
+    auto kept = take_snapshot(db, id, other, kFromAnotherWindow);
+    if (!kept) return kept.take_error();
+    return tavlen::Json{{"snapshotId", kept->id}, {"message", kept->message}};
+  };
+}
+
 tavlen::Status rename_snapshot(project::Database& db, std::string_view snapshot_id, std::string_view message) {
   return sql::run(db, "UPDATE snapshots SET message=?1 WHERE id=?2", {message, snapshot_id});
 }

@@ -66,6 +66,13 @@ tavlen::Result<Snapshot> take_snapshot(project::Database& db, std::string_view d
 tavlen::Status rename_snapshot(project::Database& db, std::string_view snapshot_id, std::string_view message);
 tavlen::Status delete_snapshot(project::Database& db, std::string_view snapshot_id);
 
+// The name of the snapshot that keeps a document's text written by another window, which a save
+// from this one is about to replace.
+inline constexpr const char* kFromAnotherWindow = "Text from another window";
+// Provides `body_overtaken`: such a text is kept as a snapshot named `kFromAnotherWindow`, and the
+// save's answer carries {"snapshotId", "message"}.
+void provide_keeping_apart(project::Services& services);
+
 // The plain restore: writes the snapshot's text into its document and leaves the chapter picture
 // alone. Like every restore it first keeps the current text as a snapshot, named
 // "Before restoring “{message}”" (an unnamed snapshot is named by its time), all in one

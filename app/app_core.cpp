@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "annotations/annotations_commands.h"
+#include "annotations/snapshots.h"
 #include "common/app_paths.h"
 #include "common/applog.h"
 #include "common/atomic_file.h"
@@ -145,6 +146,8 @@ project::Services build_services() {
   tavlen::style::provide_style(services);
   // A document deleted from the binder takes its timeline events with it.
   tavlen::timeline::provide_timeline(services);
+  // A save that finds its document written by another window keeps that text as a snapshot.
+  tavlen::annotations::provide_keeping_apart(services);
   return services;
 }
 

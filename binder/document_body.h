@@ -11,6 +11,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/json.h"
@@ -30,9 +32,17 @@ tavlen::Status update_document_content(project::Database& db, std::string_view i
 inline constexpr const char* kNoSuchDocument = "This document no longer exists, so its changes could not be saved.";
 inline constexpr const char* kNoBookOpen = "No book is open, so these changes could not be saved.";
 
+// Notes documents' stored bodies (by id, as `body_digest` of the stored text) as this process has
+// read them, each that it has neither read nor written before: what the window shows of a document
+// starts from there.
+std::size_t body_digest(std::string_view stored);
+void note_bodies_read(project::Database& db, const std::vector<std::pair<std::string, std::size_t>>& bodies);
+
 // Saves a body given in editor form at `now`: stores it (an unchanged body leaves updated_at
 // alone), then tells `services.body_saved` and answers what it answers (an empty object without
-// it). A document that does not exist answers an error and nothing is written. Statements run one
+// it). When the stored body is not the one this process last read or wrote (another window wrote
+// it since), `services.body_overtaken` keeps it apart first and the answer says how, as
+// "keptApart". A document that does not exist answers an error and nothing is written. Statements run one
 // by one: a failure answers the database's message and keeps what was written before it.
 tavlen::Result<tavlen::Json> save_document(project::Database& db, const project::Services& services,
                                            std::string_view id, std::string_view content, tavlen::SystemTime now);

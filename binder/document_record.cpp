@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "binder/document_body.h"
 #include "document/pasted_text.h"
 
 namespace tavlen::binder {
@@ -186,7 +187,20 @@ void to_json(Json& json, const Document& doc) {
 Result<std::vector<Document>> get_all_documents(Database& db) {
   auto stmt = db.prepare(std::string(kSelect) + " ORDER BY position");
   if (!stmt) return stmt.take_error();
-  return read_rows(*stmt, read_row);
+  std::vector<Document> docs;
+  // The window's editors start from the bodies read here.
+  std::vector<std::pair<std::string, std::size_t>> bodies;
+  Status walked = stmt->each_row([&]() -> Status {
+    // Read first: reading a column as text changes how SQLite tells its stored type.
+    auto doc = read_row(*stmt);
+    if (!doc) return doc.take_error();
+    bodies.emplace_back(doc->id, body_digest(stmt->text_at(3)));
+    docs.push_back(std::move(*doc));
+    return {};
+  });
+  if (!walked) return walked.take_error();
+  note_bodies_read(db, bodies);
+  return docs;
 }
 
 Result<std::optional<Document>> get_document_by_id(Database& db, std::string_view id) {

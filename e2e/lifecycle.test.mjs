@@ -1,12 +1,13 @@
 // Quitting and window processes: Ctrl+Q ends the process with status 0 and keeps the main
 // window's frame; a book made from the start screen, closed and opened again from its shelf;
 // "New Window" starts a second process beside the first; a book open in one window is refused to
-// another until the first closes it.
+// another until the first closes it; on a book whose lock cannot be made, both windows show that it
+// is not locked, and a save over the other window's text keeps that text as a snapshot and says so.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { createBook, makeSandbox, processGone, sandboxProcesses, startApp, waitFor, windowsOf } from './harness.mjs';
+import { addDocuments, createBook, makeSandbox, processGone, sandboxProcesses, startApp, waitFor, windowsOf } from './harness.mjs';
 
 // What the workspace shows: the open book's title, or null with no book open.
 const shownTitle = (app) =>
@@ -89,6 +90,49 @@ describe('the window process', () => {
     } finally {
       if (second) process.kill(second.pid, 'SIGTERM');
       await app.close();
+    }
+  });
+
+  it('keeps both texts of a chapter written in two windows on a book that could not be locked, and says so', async () => {
+    const sandbox = makeSandbox();
+    const book = createBook(sandbox.books, 'Unlocked');
+    const [chapter] = addDocuments(book, [{ name: 'The Quay', docType: 'chapter', text: 'Start.' }]);
+    // The lock folder cannot be made: a file has its name.
+    mkdirSync(sandbox.appData, { recursive: true });
+    writeFileSync(join(sandbox.appData, 'open-books'), '');
+    const first = await startApp({ sandbox, args: [book.dbPath] });
+    let second;
+    try {
+      await waitFor('the book in the first window', async () => (await shownTitle(first)) === 'Unlocked');
+      second = await startApp({ sandbox, instance: 'second', args: [book.dbPath] });
+      await waitFor('the book in the second window', async () => (await shownTitle(second)) === 'Unlocked');
+      for (const app of [first, second]) {
+        const sign = await waitFor('the lasting sign of no lock', () => app.text('.workspace-header .book-unlocked'));
+        assert.equal(sign, 'Not locked: keep this book open in one window only');
+      }
+      const stored = async () => (await second.call('get_document_content', { id: chapter })).ok;
+      // Each window types a sentence into the chapter as it showed it.
+      for (const [app, typed] of [[first, ' A wrote.'], [second, ' B wrote.']]) {
+        await app.session.click(await app.row(chapter));
+        await waitFor('the chapter in the editor', async () => (await app.editorText()) === 'Start.');
+        await app.session.click(await app.editor());
+        await app.pressKeysInWindow('ctrl+End');
+        await app.typeInWindow(typed);
+        await waitFor('the sentence stored', async () => (await stored())?.includes(typed.trim()));
+      }
+      await waitFor('the second window telling of the other text', async () =>
+        (await toastText(second)) ===
+          '“The Quay” was also changed in another Tavlen window. Its text from there is kept in Versions as “Text from another window”.',
+      );
+      await second.screenshot('two-windows-unlocked');
+      const snapshots = (await second.call('get_snapshots', { documentId: chapter })).ok;
+      assert.deepEqual(
+        snapshots.map((snap) => [snap.message, snap.content.includes('A wrote.')]),
+        [['Text from another window', true]],
+      );
+    } finally {
+      await second?.close();
+      await first.close();
     }
   });
 

@@ -1,7 +1,9 @@
 // Pictures in the real window: a PNG put on the X clipboard by another program and pasted with
 // Ctrl+V into a chapter becomes a stored picture of the book's ".tavlen-assets", shown in the
 // editor and kept in the chapter's body; so does a picture that the pasted HTML names by its web
-// address, while one that cannot be fetched keeps its address and the author is told.
+// address, while one that cannot be fetched keeps its address and the author is told. A picture
+// just put in, by Insert Image or by a paste, leaves the caret after it: what is typed next goes
+// into the text beside it, and the picture stays.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
@@ -127,4 +129,56 @@ describe('pictures', () => {
       await app.close();
     }
   });
+
+  // The blocks of a stored chapter as short words: a paragraph's text, "[picture]" for a picture.
+  const storedBlocks = (content) =>
+    (JSON.parse(content).content ?? []).map((b) => (b.type === 'image' ? '[picture]' : (b.content ?? []).map((n) => n.text ?? '').join('')));
+  const shownPictures = (app) => app.session.execute('return document.querySelectorAll(".editor-mount .tiptap-editor img").length');
+
+  const ROADS = [
+    {
+      name: 'Insert Image',
+      async insert(app, stored) {
+        await app.session.click(await app.button('Insert Image'));
+        await app.clickText('[role=tab]', 'Project Images');
+        await app.clickOn(`.pic-thumb img[src*="${stored}"]`);
+        await app.session.click(await app.button('Insert'));
+        await waitFor('the dialog closed', async () => !(await app.session.execute('return !!document.querySelector(".pic-dialog")')));
+      },
+    },
+    { name: 'a paste', insert: (app) => app.pressKeysInWindow('ctrl+v') },
+  ];
+
+  for (const road of ROADS) {
+    it(`keeps a picture put in by ${road.name} when the author types on, and a second one beside it`, async () => {
+      const book = createBook(folder, `Typed On ${road.name}`);
+      const file = join(folder, 'red.png');
+      writeFileSync(file, PNG);
+      const app = await startApp({ args: [book.dbPath] });
+      const stop = offerOnClipboard(file);
+      try {
+        const chapter = await newChapterInEditor(app, book);
+        const stored = (await app.call('upload_image', { sourcePath: file })).ok;
+        assert.match(stored, /^[0-9a-f]{64}\.png$/);
+        await app.typeInWindow('The quay.');
+        for (const [n, text] of [[1, 'Gulls.'], [2, 'Rain.']]) {
+          await road.insert(app, stored);
+          await waitFor(`picture ${n} in the editor`, async () => (await shownPictures(app)) === n);
+          await app.typeInWindow(text);
+        }
+        const wanted = ['The quay.', '[picture]', 'Gulls.', '[picture]', 'Rain.'];
+        let blocks = [];
+        await waitFor('both pictures and the text in the stored chapter', async () => {
+          blocks = storedBlocks(await app.content(chapter.id));
+          return JSON.stringify(blocks) === JSON.stringify(wanted);
+        }).catch((error) => {
+          throw new Error(`${error.message}: stored ${JSON.stringify(blocks)}`);
+        });
+        await app.screenshot(`pictures-typed-on-${road.name.replace(/ /g, '-').toLowerCase()}`);
+      } finally {
+        stop();
+        await app.close();
+      }
+    });
+  }
 });

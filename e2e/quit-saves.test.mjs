@@ -3,8 +3,12 @@
 // floating window and in the notes of the timeline's open event; the stored text is read afterwards
 // through tavlen-cmd. So is what is typed just before the author moves on with a click of the
 // real mouse (another chapter, another codex entry, the chapter beside the codex panel): the keys
-// reach the field they were typed into, and the click comes after them.
+// reach the field they were typed into, and the click comes after them. So, too, are some hundreds
+// of words typed fast into a window held far behind by busy loops on its processor: every word is
+// stored, however long the window takes to bring them in.
 import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 import { addDocuments, booksFolder, createBook, runTool, startApp, storedContent, waitFor } from './harness.mjs';
 import { openCodex } from './codex-steps.mjs';
@@ -230,4 +234,56 @@ describe('text typed just before the author moves on', () => {
       await app.close();
     }
   });
+});
+
+// The process and every process under it (the web view's own).
+function processTree(pid) {
+  const children = spawnSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean).map(Number);
+  return [pid, ...children.flatMap(processTree)];
+}
+
+// Holds the application far behind: all its processes pinned to one processor of those this test
+// may use, with two busy loops beside them. Answers the function that lets it go.
+function holdBehind(app) {
+  const allowed = readFileSync('/proc/self/status', 'utf8').match(/^Cpus_allowed_list:\s*(\d+)/m)[1];
+  for (const pid of processTree(app.pid())) spawnSync('taskset', ['-a', '-p', '-c', allowed, String(pid)], { stdio: 'ignore' });
+  const loops = [1, 2].map(() => spawn('taskset', ['-c', allowed, 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' }));
+  return () => loops.forEach((loop) => loop.kill('SIGKILL'));
+}
+
+// 200 words, each once.
+const WORDS = Array.from({ length: 200 }, (_, i) => `harbour${i}`);
+
+describe('words typed fast into a window held far behind', () => {
+  const folder = booksFolder();
+
+  for (const { name, then } of [
+    { name: 'Ctrl+Q', then: 'ctrl+q' },
+    { name: 'the close button', then: 'close' },
+  ]) {
+    it(`are all stored on ${name} at once`, async () => {
+      const book = createBook(folder, `Far Behind ${name}`);
+      const [chapter] = addDocuments(book, [{ name: 'The Letter', docType: 'chapter', text: BEFORE }]);
+      const app = await startApp({ args: [book.dbPath] });
+      const s = app.session;
+      let letGo = () => {};
+      try {
+        await s.click(await app.row(chapter));
+        await waitFor('the chapter in the editor', async () => (await app.editorText()) === BEFORE);
+        await s.click(await app.editor());
+        await app.pressKeysInWindow('ctrl+End');
+        letGo = holdBehind(app);
+        await app.typeThen(` ${WORDS.join(' ')}`, then);
+        await waitFor('the application to exit', () => app.exitStatus() !== null, 600000);
+        letGo();
+        assert.equal(app.exitStatus(), 0);
+        const stored = storedContent(book, chapter);
+        const missing = WORDS.filter((word) => !new RegExp(`\\b${word}\\b`, 'i').test(stored));
+        assert.deepEqual(missing, [], `${missing.length} of ${WORDS.length} words not stored`);
+      } finally {
+        letGo();
+        await app.close();
+      }
+    });
+  }
 });

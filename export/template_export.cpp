@@ -285,7 +285,7 @@ Status export_project_as_template(project::Database& db, const project::Services
     // must open as one that was closed cleanly either way.
     if (Status marked = project::write_project_setting(*copy, "clean_shutdown", "1"); !marked) return marked;
   }
-  if (Status copied = project::copy_owned_content(copy_file, project_folder, staging); !copied) return copied;
+  if (Status copied = project::copy_owned_content(copy_file, project_folder, staging, destination); !copied) return copied;
   if (stage_fonts) {
     if (Status staged = stage_fonts(db, staging); !staged) return staged;
   }

@@ -117,8 +117,10 @@ Status stage_fonts_for_bundle(const fs::path& custom_dir,
 
 Status stage_fonts_for_bundle(const std::vector<style::CustomFontSpec>& fonts,
                               const fs::path& folder) {
-  auto dir = custom_fonts_dir();
-  if (!dir) return dir.take_error();
+  // Only read from: an application data folder that cannot be written, or has no custom-font
+  // folder yet, holds no fonts to bundle and is not made to.
+  auto dir = custom_fonts_dir_path();
+  if (!dir) return {};
   return stage_fonts_for_bundle(*dir, fonts, folder);
 }
 

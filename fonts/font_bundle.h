@@ -35,7 +35,8 @@ std::vector<style::CustomFontSpec> fonts_referenced_by(const style::ProjectStyle
 Status stage_fonts_for_bundle(const std::filesystem::path& custom_dir,
                               const std::vector<style::CustomFontSpec>& fonts,
                               const std::filesystem::path& folder);
-// The same with the application's custom-font folder, whose failure is the answer.
+// The same with the application's custom-font folder, only read where it is: without one, or
+// without a known application data folder, nothing is bundled and nothing is made.
 Status stage_fonts_for_bundle(const std::vector<style::CustomFontSpec>& fonts,
                               const std::filesystem::path& folder);
 
@@ -47,7 +48,8 @@ Status stage_fonts_for_bundle(const std::vector<style::CustomFontSpec>& fonts,
 // write removes the files this run copied.
 Status import_bundled_fonts(const std::filesystem::path& custom_dir,
                             const std::filesystem::path& folder);
-// The same with the application's custom-font folder, whose failure is the answer.
+// The same with the application's custom-font folder, only read where it is: without one, or
+// without a known application data folder, nothing is bundled and nothing is made.
 Status import_bundled_fonts(const std::filesystem::path& folder);
 
 }  // namespace tavlen::fonts::font_bundle

@@ -202,21 +202,16 @@ Result<fs::path> resolve_backup_dir(const settings::Config& config,
   return settings::default_backup_dir(book_name);
 }
 
-Result<fs::path> snapshot_db(project::Database& db, const fs::path& backup_folder, const std::string& stem) {
-  // Beside the archives rather than in the system's temporary folder, which may be missing,
-  // read-only or full while the backup folder has room; a copy left by a crash is swept with the
-  // archives' own temporaries.
-  std::error_code ec;
-  fs::create_directories(backup_folder, ec);
-  if (ec) return err(failure("create the backup folder", backup_folder, ec));
-  fs::path target = tavlen::temporary_beside(backup_folder / (stem + "_copy.tavlen"));
+namespace {
+
+// A copy of the database under a temporary name of "{stem}_copy.tavlen" in `folder`; the error is
+// the reason alone.
+Result<fs::path> copy_db_into(project::Database& db, const fs::path& folder, const std::string& stem) {
+  fs::path target = tavlen::temporary_beside(folder / (stem + "_copy.tavlen"));
   // The copy holds the whole book: it is made private before SQLite writes into it (an empty
   // file is an allowed target of "VACUUM INTO").
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    return err("Could not create the backup copy " + tavlen::path_text(target) + ": " +
-               std::strerror(errno) + ".");
-  }
+  if (fd < 0) return err(std::strerror(errno));
   ::close(fd);
   Status copied = db.backup_to(target);
   if (!copied) {
@@ -225,6 +220,36 @@ Result<fs::path> snapshot_db(project::Database& db, const fs::path& backup_folde
     return copied.take_error();
   }
   return target;
+}
+
+// About how many megabytes the book's file takes, rounded up, for a sentence.
+std::string book_megabytes(project::Database& db) {
+  std::error_code ec;
+  const auto bytes = fs::file_size(db.file_path(), ec);
+  constexpr std::uintmax_t mb = 1024 * 1024;
+  return std::to_string(ec ? 1 : std::max<std::uintmax_t>(1, (bytes + mb - 1) / mb)) + " MB";
+}
+
+}  // namespace
+
+Result<fs::path> snapshot_db(project::Database& db, const fs::path& backup_folder, const std::string& stem) {
+  // Beside the archives rather than in the system's temporary folder, which may be missing,
+  // read-only or full while the backup folder has room; a copy left by a crash is swept with the
+  // archives' own temporaries. When the backup folder has no room for it, the temporary folder may
+  // have: the archive itself is written only once the copy has gone.
+  std::error_code ec;
+  fs::create_directories(backup_folder, ec);
+  if (ec) return err(failure("create the backup folder", backup_folder, ec));
+  auto beside = copy_db_into(db, backup_folder, stem);
+  if (beside) return beside;
+  const fs::path temporary = fs::temp_directory_path(ec);
+  if (!ec && !temporary.empty()) {
+    tavlen::sweep_left_temporaries(temporary, stem + "_copy.tavlen");
+    if (auto elsewhere = copy_db_into(db, temporary, stem)) return elsewhere;
+  }
+  return err("Could not back up the book: it needs about " + book_megabytes(db) + " free in " +
+             tavlen::path_text(backup_folder) + " for a copy of the book while the archive is made (" +
+             beside.error() + ").");
 }
 
 fs::path unique_zip_path(const fs::path& folder, const std::string& base) {
@@ -497,8 +522,15 @@ Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
     fs::path final_path = unique_zip_path(backup_folder, base);
 
     tavlen::ZipWriter zip;
+    // The folders the copy's documents name are read from it first; then its bytes, and it goes
+    // before the archive is written, so that the backup folder needs room for one of the two at a
+    // time rather than both.
+    std::vector<OwnedDir> links;
+    std::vector<OwnedDir> owned = existing_owned_dirs(project_folder, db_copy, &links);
     auto database = tavlen::read_file(db_copy);
     if (!database) return database.take_error();
+    std::error_code gone;
+    fs::remove(db_copy, gone);
     Status added = zip.add_file(stem + ".tavlen", *database, stored_now());
     if (!added) return added;
     database->clear();
@@ -507,8 +539,6 @@ Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
     // The database entry does not count against the walk's time budget.
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(kWalkBudgetSeconds);
     bool complete = true;
-    std::vector<OwnedDir> links;
-    std::vector<OwnedDir> owned = existing_owned_dirs(project_folder, db_copy, &links);
     for (const OwnedDir& link : links) {
       log_skipped(link.name, not_taken_reason(EntryKind::link));
       if (left_out) left_out->push_back({link.name, std::string(not_taken_reason(EntryKind::link))});

@@ -37,8 +37,9 @@ tavlen::Result<fs::path> resolve_backup_dir(const settings::Config& config,
                                             const std::optional<std::string>& book_name);
 
 // A consistent copy of the open database under a temporary name of "{stem}_copy.tavlen" in the
-// backup folder (created when missing), readable by this user only. Call with the database lock
-// held.
+// backup folder (created when missing), or in the system's temporary folder when the backup folder
+// has no room for it, readable by this user only; when neither can hold it, the sentence says how
+// much room the backup needs. Call with the database lock held.
 tavlen::Result<fs::path> snapshot_db(project::Database& db, const fs::path& backup_folder, const std::string& stem);
 
 // An entry of the book's folder that a backup did not take, and why ("it is a link, ...").

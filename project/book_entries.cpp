@@ -57,14 +57,18 @@ Result<std::string> read_book_file(const fs::path& path) {
   return std::move(**bytes);
 }
 
-Status copy_book_file(const fs::path& from, const fs::path& to) {
+Status copy_book_file(const fs::path& from, const fs::path& to, bool* writing) {
+  auto written = [writing](int error) {
+    if (writing) *writing = true;
+    return err(std::strerror(error));
+  };
   auto source = open_book_file(from);
   if (!source) return source.take_error();
   struct stat st {};
   if (::fstat(source->fd(), &st) != 0) return err(std::strerror(errno));
   // The copy's folder is new; a link found at the name there all the same is not written through.
   int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return err(std::strerror(errno));
+  if (fd < 0) return written(errno);
   RegularFile target(fd, 0);  // closes the descriptor on every way out
   char buffer[65536];
   for (;;) {
@@ -75,12 +79,12 @@ Status copy_book_file(const fs::path& from, const fs::path& to) {
     for (ssize_t done = 0; done < n;) {
       ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return err(std::strerror(errno));
+      if (w < 0) return written(errno);
       done += w;
     }
   }
-  if (::fchmod(fd, st.st_mode & 0777) != 0) return err(std::strerror(errno));
-  if (::close(target.release()) != 0) return err(std::strerror(errno));
+  if (::fchmod(fd, st.st_mode & 0777) != 0) return written(errno);
+  if (::close(target.release()) != 0) return written(errno);
   return {};
 }
 

@@ -33,7 +33,9 @@ std::string_view not_taken_reason(EntryKind kind);
 Result<std::string> read_book_file(const std::filesystem::path& path);
 
 // Copies a regular file of the book, its bytes and its permission bits, to `to`, replacing a file
-// there; refuses as `read_book_file` does. The error is a reason alone, for the caller's sentence.
-Status copy_book_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// there; refuses as `read_book_file` does. The error is a reason alone, for the caller's sentence;
+// `writing`, when given, tells whether it was the copy that could not be written (a full disk where
+// it goes) rather than the file that could not be read.
+Status copy_book_file(const std::filesystem::path& from, const std::filesystem::path& to, bool* writing = nullptr);
 
 }  // namespace tavlen::project

@@ -45,7 +45,7 @@ Status check_folder(const fs::path& folder, int depth, std::chrono::steady_clock
 }  // namespace
 
 Status copy_owned_content(const fs::path& old_project_file, const fs::path& old_folder,
-                          const fs::path& new_folder) {
+                          const fs::path& new_folder, const fs::path& destination) {
   std::vector<backup::OwnedDir> links;
   const auto owned = backup::existing_owned_dirs(old_folder, old_project_file, &links);
   if (!links.empty()) return refused(links.front().path, EntryKind::link);
@@ -59,17 +59,16 @@ Status copy_owned_content(const fs::path& old_project_file, const fs::path& old_
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) return err(ec.message());
-    auto copied = copy_dir_filtered_inner(dir.path, target, 0,
-                                          std::chrono::steady_clock::now() + kCopyBudget,
-                                          dir.path);
+    auto copied = copy_dir_filtered_inner(dir.path, target, 0, std::chrono::steady_clock::now() + kCopyBudget,
+                                          dir.path, destination.empty() ? new_folder : destination);
     if (!copied) return copied;
   }
   return {};
 }
 
 Status copy_dir_filtered_inner(const fs::path& source, const fs::path& target, int depth,
-                               std::chrono::steady_clock::time_point deadline,
-                               const fs::path& base) {
+                               std::chrono::steady_clock::time_point deadline, const fs::path& base,
+                               const fs::path& destination) {
   if (depth > kMaxCopyDepth) {
     const std::string runaway = runaway_folder_name(base, source);
     return err("The folder \"" + runaway + "\" contains folders nested inside each other more "
@@ -101,12 +100,19 @@ Status copy_dir_filtered_inner(const fs::path& source, const fs::path& target, i
     if (kind == EntryKind::folder) {
       fs::create_directories(entry_target, ec);
       if (ec) return err(ec.message());
-      auto copied = copy_dir_filtered_inner(entry, entry_target, depth + 1, deadline, base);
+      auto copied = copy_dir_filtered_inner(entry, entry_target, depth + 1, deadline, base, destination);
       if (!copied) return copied;
     } else if (kind == EntryKind::file) {
-      if (Status copied = copy_book_file(entry, entry_target); !copied) {
+      bool writing = false;
+      if (Status copied = copy_book_file(entry, entry_target, &writing); !copied) {
         if (copied.error() == not_taken_reason(EntryKind::link)) return refused(entry, EntryKind::link);
         if (copied.error() == not_taken_reason(EntryKind::other)) return refused(entry, EntryKind::other);
+        // A copy that cannot be written is the destination's fault (its disk is full): that is the
+        // place the sentence names.
+        if (writing) {
+          return err("Could not write the copy into " + tavlen::path_text(destination.empty() ? entry_target : destination) +
+                     ": " + copied.error() + ".");
+        }
         return err("Could not copy " + tavlen::path_text(entry) + ": " + copied.error() + ".");
       }
     } else {

@@ -20,16 +20,20 @@ inline constexpr std::chrono::seconds kCopyBudget{600};
 // name) from `old_folder` into the same places in `new_folder`; the first error's text. Only
 // folders and regular files are copied: a link (which could lead out of the book) or a pipe,
 // socket or device anywhere in them refuses the copy with a sentence naming it, before anything
-// is made in `new_folder`.
+// is made in `new_folder`. A copy that cannot be written there (a full disk) is told as
+// "Could not write the copy into {destination}: {reason}.", naming `destination` (the place the
+// author chose, where `new_folder` is only the temporary folder beside it), else `new_folder`.
 Status copy_owned_content(const fs::path& old_project_file, const fs::path& old_folder,
-                          const fs::path& new_folder);
+                          const fs::path& new_folder, const fs::path& destination = {});
 
 // The recursive copy of one folder: folders are made and entered, regular files copied with their
 // permission bits over any file of the same name; a link, pipe, socket or device is refused with
 // a sentence naming it. Stops with a sentence beyond
-// `kMaxCopyDepth` levels or after the deadline, naming the folder to blame below `base`.
+// `kMaxCopyDepth` levels or after the deadline, naming the folder to blame below `base`. A file
+// that cannot be written is told naming `destination`, or the file's own target without it.
 Status copy_dir_filtered_inner(const fs::path& source, const fs::path& target, int depth,
-                               std::chrono::steady_clock::time_point deadline, const fs::path& base);
+                               std::chrono::steady_clock::time_point deadline, const fs::path& base,
+                               const fs::path& destination = {});
 
 // The folder directly inside `base` that leads to `path`, or the whole path when it does not lie
 // inside `base`.

@@ -60,6 +60,12 @@ struct Services {
   // A body was replaced in a way that is not writing (a snapshot restore): its counts follow, the
   // day's writing does not. Empty: nothing more happens.
   std::function<Status(Database& db, const BodyChange& change)> body_replaced;
+  // A save from the editor found the document's stored body changed since this process last read
+  // or wrote it: another window wrote it (two windows on a book whose lock could not be made).
+  // Keeps that body, in editor form, apart before the save replaces it, and answers how it was
+  // kept, which the save's answer carries as "keptApart". A failure fails the save. Empty: the
+  // save goes on without keeping it.
+  std::function<Result<Json>(Database& db, std::string_view doc_id, std::string_view other_body)> body_overtaken;
 
   // The Draft's word count, which the backups' growth trigger compares. Empty: the trigger never
   // fires.

@@ -7,6 +7,8 @@
 
 #include "annotations/snapshots.h"
 #include "annotations/tests/fixture.h"
+#include "binder/document_body.h"
+#include "binder/document_record.h"
 
 namespace fs = std::filesystem;
 
@@ -190,4 +192,71 @@ TEST(Snapshots, RestoreOfASnapshotThatIsNotThere) {
   EXPECT_EQ(safe.error(), "Query returned no rows");
 }
 
+// Two windows on one book that could not be locked, each a connection of its own: a save that
+// finds the chapter written by the other window since this one read or wrote it keeps that text as
+// a snapshot and says so; a window's own saves and replaces, one after another, keep none.
+struct Window {
+  tavlen::project::Database db;
+  static Window open(const fs::path& book, const tavlen::project::Services& services) {
+    auto db = tavlen::project::Database::open(book, services);
+    EXPECT_TRUE(db.ok()) << db.error();
+    Window window{std::move(*db)};
+    EXPECT_TRUE(tavlen::binder::get_all_documents(window.db).ok());  // what the window shows starts here
+    return window;
+  }
+  tavlen::Json save(const std::string& id, const std::string& text) {
+    auto saved = tavlen::binder::save_document(db, services(), id, paragraph(text), std::chrono::system_clock::now());
+    EXPECT_TRUE(saved.ok()) << saved.error();
+    return saved.ok() ? *saved : tavlen::Json();
+  }
+  static const tavlen::project::Services& services() {
+    static const tavlen::project::Services kept = [] {
+      auto services = fixture::Project::counting();
+      tavlen::annotations::provide_keeping_apart(services);
+      return services;
+    }();
+    return kept;
+  }
+};
+
+TEST(Snapshots, KeepTheOtherWindowsTextWhenASaveWouldReplaceIt) {
+  scratch::Folder folder;
+  fs::create_directories(folder.path);
+  const fs::path book = folder / "Book.tavlen";
+  std::string chapter;
+  {
+    auto first = tavlen::project::Database::open(book, Window::services());
+    ASSERT_TRUE(first.ok()) << first.error();
+    auto roots = tavlen::binder::seed_system_folders(*first);
+    ASSERT_TRUE(roots.ok());
+    chapter = tavlen::new_uuid();
+    ASSERT_TRUE(first->exec(("INSERT INTO documents (id, parent_id, name, content, doc_type, position, created_at, updated_at)"
+                             " VALUES ('" + chapter + "', '" + roots->draft_id + "', 'Quay', '" + paragraph("Start.") +
+                             "', 'chapter', 0, '2026-01-01T00:00:00+00:00', '2026-01-01T00:00:00+00:00')").c_str()).ok());
+  }
+  Window a = Window::open(book, Window::services());
+  Window b = Window::open(book, Window::services());
+  const auto kept = [&] { return scratch::rows(a.db, "SELECT message, content LIKE '%' || 'A wrote.' || '%' FROM snapshots"); };
+
+  // Each window's own saves in a row, and one that the other window's text equals: nothing kept.
+  EXPECT_FALSE(a.save(chapter, "A wrote.").contains("keptApart"));
+  EXPECT_FALSE(a.save(chapter, "A wrote.").contains("keptApart"));
+  EXPECT_TRUE(kept().empty());
+
+  // B saves its older text over A's: A's is kept and the answer says where.
+  const tavlen::Json answer = b.save(chapter, "B wrote.");
+  ASSERT_TRUE(answer.contains("keptApart")) << answer.dump();
+  EXPECT_EQ(answer["keptApart"]["message"], tavlen::annotations::kFromAnotherWindow);
+  EXPECT_EQ(kept(), std::vector<std::string>{std::string(tavlen::annotations::kFromAnotherWindow) + "|1"});
+  EXPECT_EQ(scratch::one(a.db, "SELECT content LIKE '%B wrote.%' FROM documents WHERE id = '" + chapter + "'"), "1");
+
+  // B goes on: its own text is what it replaces now.
+  EXPECT_FALSE(b.save(chapter, "B wrote more.").contains("keptApart"));
+  // A replaces the text in its own way (a restore): its save after that keeps B's text once.
+  ASSERT_TRUE(tavlen::binder::update_document_content(a.db, chapter, paragraph("A restored.")).ok());
+  EXPECT_FALSE(a.save(chapter, "A restored, then wrote.").contains("keptApart"));
+  EXPECT_EQ(scratch::rows(a.db, "SELECT COUNT(*) FROM snapshots"), std::vector<std::string>{"1"});
+}
+
 }  // namespace snapshots_test
+

@@ -43,16 +43,19 @@ void discard(const fs::path& temporary) {
 
 // The open book's database copied to `file` under the database lock, and on the disk before it
 // is given another name: a copy that is renamed must be whole.
-Status copy_database(project::AppState& state, const fs::path& file) {
+// Failures name `shown`, the place the author chose, rather than the temporary file.
+Status copy_database(project::AppState& state, const fs::path& file, const fs::path& shown) {
   {
     std::lock_guard lock(state.db_mutex);
-    if (Status written = state.db.backup_to(file); !written) return written;
+    if (Status written = state.db.backup_to(file); !written) {
+      return err("Could not write " + tavlen::path_text(shown) + ": " + written.error() + ".");
+    }
   }
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || ::fsync(fd) != 0) {
     std::string why = std::strerror(errno);
     if (fd >= 0) ::close(fd);
-    return err("Could not write " + tavlen::path_text(file) + ": " + why + ".");
+    return err("Could not write " + tavlen::path_text(shown) + ": " + why + ".");
   }
   ::close(fd);
   return {};
@@ -100,12 +103,12 @@ Result<Json> save_project_as(project::AppState& state, const std::string& name,
     return err(std::move(sentence));
   };
   // The book's folders first: a copy refused for a link or a pipe in them leaves no new folder.
-  if (auto copied = project::copy_owned_content(*project_file, old_folder, staging); !copied) {
+  if (auto copied = project::copy_owned_content(*project_file, old_folder, staging, new_folder); !copied) {
     return failed(copied.error());
   }
   fs::create_directories(staging, ec);
   if (ec) return failed(ec.message());
-  if (Status written = copy_database(state, staging / new_file.filename()); !written) {
+  if (Status written = copy_database(state, staging / new_file.filename(), new_file); !written) {
     return failed(written.error());
   }
   if (Status moved = tavlen::move_into_place(staging, new_folder); !moved) {
@@ -137,7 +140,7 @@ Status save_project_copy(project::AppState& state, const std::string& path) {
   // Written under a temporary name beside the target and renamed when whole: a copy cut short by
   // a crash opened as a book with most of its chapters gone, and held the name against the next.
   const fs::path temporary = tavlen::temporary_beside(target);
-  if (Status written = copy_database(state, temporary); !written) {
+  if (Status written = copy_database(state, temporary, target); !written) {
     discard(temporary);
     return written;
   }

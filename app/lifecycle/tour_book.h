@@ -16,8 +16,9 @@ namespace tavlen::app::lifecycle {
 inline constexpr const char* kTourTitle = "Tavlen Tour";
 
 // The tour book's project file under `data_dir`, written first when it is missing. The book is
-// written into a hidden folder beside it and renamed into place only when whole, so that a tour
-// started again after a failure never opens a half-written book.
+// written into a temporary folder beside it and moved into place only when whole and synced to the
+// disk, so that a tour started again after a failure or a power cut never opens a half-written
+// book; staging folders that a killed process left are swept first.
 tavlen::Result<std::string> prepare_tour_project(const std::filesystem::path& data_dir,
                                                  const project::Services& services);
 

@@ -306,6 +306,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   } else if (kind == "close-held") {
     hold_quit();
     pending->answer(ok_envelope(nullptr));
+  } else if (kind == "close-saving") {
+    const auto saving = message.find("saving");
+    hold_while_saving(window, saving != message.end() && saving->is_boolean() && saving->get<bool>());
+    pending->answer(ok_envelope(nullptr));
   } else if (kind == "keys-forwarded") {
     pending->answer(ok_envelope(keys_sent_or_held(window)));
   } else if (kind == "keys-reached") {

@@ -13,8 +13,9 @@ namespace tavlen::app::shell::detail {
 
 namespace {
 
-// A page that never answers (still loading, or stuck) gets the held events after this long: longer
-// than the page itself waits for keys slow to come.
+// A page that has not answered after this long is asked again: a page that has gone (reloaded
+// after a crash) answers at once that it cannot, and gets the held events; one that is only far
+// behind answers once it has the keys, however long they take.
 constexpr guint kPageAnswerMs = 12000;
 
 bool is_press(const GdkEvent* event) {
@@ -24,12 +25,14 @@ bool is_press(const GdkEvent* event) {
 bool is_key(const GdkEvent* event) { return event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE; }
 
 void release_held(Window* window);
+void ask_for_keys(Window* window);
 
 gboolean on_page_silent(gpointer data) {
   auto* label = static_cast<std::string*>(data);
   if (Window* window = find_window(*label)) {
     window->held_timeout = 0;
-    keys_reached(window, window->keys_awaited);
+    window->keys_awaited = 0;
+    ask_for_keys(window);
   }
   return G_SOURCE_REMOVE;
 }

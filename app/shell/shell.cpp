@@ -31,6 +31,8 @@ Shell* g_shell = nullptr;
 std::atomic<int> g_window_count{0};
 // Counts quits and holds: a watchdog ends the loop only when neither came after its own quit.
 std::atomic<unsigned> g_quit_round{0};
+// The windows whose pages are saving what was typed before their close: a watchdog waits for them.
+std::atomic<int> g_saving_windows{0};
 
 constexpr int kMainWidth = 1400;
 constexpr int kMainHeight = 900;
@@ -85,6 +87,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     std::erase(shell->windows, window);
     g_window_count = static_cast<int>(shell->windows.size());
   }
+  hold_while_saving(window, false);
   // The workspace learns that a floating window has gone, however it went.
   if (window->label.rfind(kPopoutPrefix, 0) == 0) {
     if (Window* main = find_window(kMainLabel)) {
@@ -390,6 +393,12 @@ void request_close(Window* window) {
 
 void hold_quit() { ++g_quit_round; }
 
+void hold_while_saving(Window* window, bool saving) {
+  if (window->saving == saving) return;
+  window->saving = saving;
+  g_saving_windows += saving ? 1 : -1;
+}
+
 void destroy_window(Window* window) {
   if (window->label == kMainLabel) {
     remember_main_geometry(window);
@@ -640,9 +649,13 @@ void quit_through_windows() {
     }
     const unsigned round = ++g_quit_round;
     std::thread([round] {
+      // A window still bringing in and saving what the author typed is waited for however far
+      // behind it is: the process never ends with text in it unsaved. The time for a close that
+      // hangs after that counts from when the last such window has saved.
       auto start = std::chrono::steady_clock::now();
       while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
         if (g_window_count.load() == 0 || g_quit_round.load() != round) break;
+        if (g_saving_windows.load() > 0) start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
       if (g_quit_round.load() == round) run_on_main(end_event_loop);

@@ -40,6 +40,9 @@ struct Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool closing = false;  // the page is running its close handling
+  // The page is bringing in and saving what was typed before its close: a Quit under way waits for
+  // it however long that takes (see hold_while_saving).
+  bool saving = false;
   // The key events handed to the web view so far. The web view passes them to its page one at a
   // time, so keys typed just before a close or a save may still wait here; the page compares this
   // count with the keys that have reached it. The last few are kept to count each event once: a
@@ -119,6 +122,10 @@ void destroy_window(Window* window);
 // A window's page asks the author before it closes (a save is failing): the Quit under way no
 // longer ends the process after its watchdog's time; it ends when the windows have gone.
 void hold_quit();
+// A window's page says that it is saving what was typed before its close (`saving`), or that it
+// has: while any window is, a Quit under way does not end the process, and its watchdog's time
+// starts again once none is.
+void hold_while_saving(Window* window, bool saving);
 
 // Bridge: the page's messages and the back end's events (bridge.cpp).
 void attach_bridge(Window* window, WebKitUserContentManager* content, bool automation);

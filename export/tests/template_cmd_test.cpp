@@ -150,6 +150,22 @@ TEST(TemplateCmd, ExportLeavesThePrivatePartsOutAndABookIsMadeFromIt) {
             "No project open");
 }
 
+// The template export only reads the custom fonts it bundles: an application data folder where
+// their folder cannot be made (a file has its name, as on a data folder that cannot be written)
+// still exports the book.
+TEST(TemplateCmd, ExportNeedsNoCustomFontFolderItCannotMake) {
+  Cmd cmd;
+  const fs::path data = cmd.ok("get_app_data_dir").get<std::string>();
+  write(data / "custom_fonts", "not a folder");
+  Json book = cmd.ok("create_project", {{"name", "Plain"}, {"parentDir", cmd.books}});
+  const fs::path out = cmd.root / "plain.tavlentemplate";
+  EXPECT_TRUE(cmd.ok("export_project_as_template", {{"destPath", out}, {"templateName", "Plain"}, {"description", ""},
+                                                     {"creatorName", ""}})
+                  .is_null());
+  EXPECT_TRUE(fs::is_regular_file(out));
+  EXPECT_TRUE(fs::is_regular_file(data / "custom_fonts")) << "nothing was made in its place";
+}
+
 TEST(TemplateCmd, HostileArchivesLeaveNoFolderAndInstallNoFont) {
   Cmd cmd;
   const std::vector<Entry> good = entries_of(exported_template(cmd));

@@ -1,6 +1,8 @@
 // Backup archives of a real book: names, contents read back with the ZIP reader, rotation to the
 // number kept, incomplete and rescue archives, the backup folder, and failures.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "project/backup_archive.h"
@@ -186,6 +189,54 @@ TEST_F(BackupArchive, HoldsTheDatabaseCopyAndTheBooksOwnFolders) {
     EXPECT_EQ(scratch::one(*db, "SELECT name FROM documents WHERE id = 'ch-3'"), "Chapter 3");
   }
   fs::remove(*extracted);
+}
+
+// A backup folder on a disk with room for the archive but not for the archive and the book's copy
+// beside it backs up; one without room for either, with the system's temporary folder as full,
+// says how much room the backup needs and where.
+TEST_F(BackupArchive, NeedsRoomForTheArchiveOrTheCopyAtATimeAndSaysHowMuch) {
+  if (::geteuid() != 0) GTEST_SKIP() << "small disks need mounts, which only root may make";
+  // A book of about a megabyte, most of it text that the archive stores as it is.
+  scratch::run_raw_sql(book.file, "UPDATE documents SET content = '" + book::doc_json(std::string(1 << 20, 'w')) +
+                                      "' WHERE id = 'ch-1'; VACUUM;");
+  const auto size = fs::file_size(book.file);
+  const fs::path temporary = root / "temporary";
+  fs::create_directories(backups);
+  fs::create_directories(temporary);
+  const auto mount_disk = [](const fs::path& at, std::uintmax_t bytes) {
+    return ::mount("tavlen-test", at.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+  };
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      !mount_disk(backups, size * 3 / 2) || !mount_disk(temporary, size / 2)) {
+    GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+  }
+  const char* kept_tmpdir = std::getenv("TMPDIR");
+  const std::string kept = kept_tmpdir ? kept_tmpdir : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
+
+  tavlen::Status done = back_up(3);
+  EXPECT_TRUE(done.ok()) << done.error();
+  EXPECT_EQ(complete_archives(backups, book.stem).size(), 1u);
+  EXPECT_EQ(zips_in(backups).size(), 1u) << "the copy is gone";
+
+  // A backup folder on a disk of half the book, and the temporary folder as small.
+  ::umount2(backups.c_str(), MNT_DETACH);
+  ASSERT_TRUE(mount_disk(backups, size / 2));
+  auto db = tavlen::project::Database::open(book.file, {});
+  ASSERT_TRUE(db.ok());
+  auto made = tavlen::project::backup::snapshot_db(*db, backups, book.stem);
+  ASSERT_FALSE(made.ok());
+  EXPECT_EQ(made.error().rfind("Could not back up the book: it needs about " + std::to_string((size + (1 << 20) - 1) >> 20) +
+                                   " MB free in " + backups.string() + " for a copy of the book while the archive is made (",
+                               0),
+            0u)
+      << made.error();
+  EXPECT_TRUE(fs::is_empty(backups) && fs::is_empty(temporary)) << "nothing half-made is left";
+
+  if (kept_tmpdir) ::setenv("TMPDIR", kept.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  ::umount2(backups.c_str(), MNT_DETACH);
+  ::umount2(temporary.c_str(), MNT_DETACH);
 }
 
 TEST_F(BackupArchive, AProjectWithoutItsFoldersGivesTheDatabaseAlone) {

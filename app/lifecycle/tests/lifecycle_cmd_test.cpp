@@ -386,6 +386,39 @@ TEST(Lifecycle, ABookThatCanOnlyBeReadIsRefusedByNameWithItsCauseAndWhatToDo) {
   }
 }
 
+// Save As and Save a Copy onto a disk without room: the sentence names the place the author
+// chose, not the book's own picture or the temporary copy, and nothing is left there.
+TEST(Lifecycle, ACopyOntoAFullDiskIsToldByTheDestination) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a small disk needs a mount, which only root may make";
+  Sandbox box;
+  const fs::path folder = box.books / "Novel";
+  const fs::path disk = box.root / "small";
+  fs::create_directories(disk);
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tavlen-test", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+  }
+  Cmd cmd(box);
+  cmd.ok("create_project", {{"name", "Novel"}, {"parentDir", box.books}});
+  fs::create_directories(folder / ".tavlen-assets");
+  std::ofstream(folder / ".tavlen-assets" / "cover.png") << std::string(1 << 20, 'p');  // four times the disk
+  const std::string full = "No space left on device";
+  EXPECT_EQ(cmd.error("save_project_as", {{"name", "Copy"}, {"parentDir", disk}}),
+            "Could not write the copy into " + (disk / "Copy").string() + ": " + full + ".");
+  // The disk filled to the last byte: the book's own file cannot be copied either.
+  {
+    std::ofstream filler(disk / "filler");
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const std::string copied = cmd.error("save_project_copy", {{"path", disk / "Copy.tavlen"}});
+  EXPECT_EQ(copied.rfind("Could not write " + (disk / "Copy.tavlen").string() + ": ", 0), 0u) << copied;
+  fs::remove(disk / "filler");
+  EXPECT_TRUE(fs::is_empty(disk)) << "nothing half-written is left";
+  ::umount2(disk.c_str(), MNT_DETACH);
+}
+
 TEST(Lifecycle, SaveAsWritesANewBookAndTheClaimMovesWhenItIsOpened) {
   Sandbox box;
   const fs::path folder = box.books / "Novel";

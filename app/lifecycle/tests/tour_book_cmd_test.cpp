@@ -1,9 +1,12 @@
 // The guided tour's book through tavlen-cmd: written once into the application data folder from
-// the sample book's content, kept whole for later tours, and never backed up.
+// the sample book's content, kept whole for later tours, and never backed up; what tours killed
+// while writing it left is swept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/json.h"
 #include "testing/cmd_session.h"
@@ -14,13 +17,22 @@ using tavlen::Json;
 TEST(TourBook, IsWrittenOnceIntoTheDataFolderAndNeverBackedUp) {
   tavlen::testing::CmdSandbox box("tour");
   tavlen::testing::CmdSession cmd(box);
-  const std::string file = cmd.ok("prepare_tour_project").get<std::string>();
   const fs::path data = fs::path(cmd.ok("get_app_data_dir").get<std::string>());
+  // What tours killed while writing the book left: a staging folder of an earlier build, one of a
+  // process that no longer runs (no process has a number that high), each with a part of a book.
+  const std::vector<std::string> left = {".Tavlen Tour-0f8e1c2a-5b6d-4e7f-8a9b-0c1d2e3f4a5b", "Tavlen Tour.tmp.99999999",
+                                         "Tavlen Tour.tmp.99999999.2"};
+  for (const auto& name : left) {
+    fs::create_directories(data / name);
+    std::ofstream(data / name / "Tavlen Tour.tavlen") << "half a book";
+  }
+  const std::string file = cmd.ok("prepare_tour_project").get<std::string>();
   EXPECT_EQ(fs::path(file), data / "Tavlen Tour" / "Tavlen Tour.tavlen");
 
   // Only the book's own folder is left in the data folder: nothing half-made beside it.
   for (const auto& entry : fs::directory_iterator(data)) {
-    EXPECT_EQ(entry.path().filename().string().find("Tavlen Tour-"), std::string::npos) << entry.path();
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.find("Tavlen Tour-") == std::string::npos && name.find(".tmp.") == std::string::npos) << entry.path();
   }
 
   Json opened = cmd.ok("open_project", {{"path", file}});

@@ -85,6 +85,12 @@ export async function loadSnapshots(docId: string): Promise<void> {
   }
 }
 
+// A snapshot was made outside this list (a save that kept another window's text): the list of
+// the document shown follows.
+export function snapshotsChanged(docId: string): void {
+  if (getActiveDoc()?.id === docId) void loadSnapshots(docId);
+}
+
 // A snapshot of the active document's text as the editor holds it now.
 export async function createDocSnapshot(message: string): Promise<void> {
   // Open editors write their live text into the store first.

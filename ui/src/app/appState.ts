@@ -68,6 +68,9 @@ export interface AppStateFields {
   preStylerView: ViewMode;
   showSearch: boolean;
   backingUp: boolean;
+  // Why the open book could not be locked against other windows, shown in the header while it is
+  // open; null when it is locked.
+  bookUnlocked: string | null;
 }
 
 export function newPane(): Pane {
@@ -104,6 +107,7 @@ export function initialAppState(): AppStateFields {
     preStylerView: 'editor',
     showSearch: false,
     backingUp: false,
+    bookUnlocked: null,
   };
 }
 

@@ -1,11 +1,14 @@
 // @vitest-environment happy-dom
 // Keys on their way from the window to the page: a wait for them ends once as many key events have
-// reached the page as the window had handed over, and a wait for keys that never come gives up and
-// is not repeated. The shell's answers as JSON text: a value, or a refusal with its sentence.
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+// reached the page as the window had handed over, however slowly they come; a wait for keys that
+// the window no longer holds for the page gives up and is not repeated. The shell's answers as JSON text: a value, or a refusal with its sentence.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, invoke, keysArrived } from './bridge';
 
 let forwarded = 0;
+// Keys the fake window still holds for the page: as the real one, it hands the next of them to the
+// page before it answers a question.
+let queued = 0;
 
 beforeAll(() => {
   window.__TAVLEN_SHELL__ = { label: 'main' };
@@ -14,6 +17,10 @@ beforeAll(() => {
       tavlen: {
         postMessage: async (message: { kind: string; cmd?: string; args?: { answer?: string } }) => {
           if (message.cmd === 'answer_as_text') return message.args?.answer;
+          if (message.kind === 'keys-forwarded' && queued > 0) {
+            queued -= 1;
+            press(1);
+          }
           return message.kind === 'keys-forwarded' ? { ok: forwarded } : { ok: null };
         },
       },
@@ -71,6 +78,36 @@ describe('keys on their way to the page', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('keys from a window far behind', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('are waited for while they come, however long they take', async () => {
+    forwarded += 20;
+    const waiting = keysArrived();
+    for (let i = 0; i < 19; i++) {
+      await vi.advanceTimersByTimeAsync(2900);
+      press(1);
+    }
+    expect(await settled(waiting)).toBe(false);
+    press(1);
+    expect(await settled(waiting)).toBe(true);
+  });
+
+  it('are waited for while the window still holds them after a quiet while', async () => {
+    forwarded += 3;
+    queued = 3;
+    // The question for the count already brings one in.
+    const waiting = keysArrived();
+    expect(await settled(waiting)).toBe(false);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(await settled(waiting)).toBe(false);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(await settled(waiting)).toBe(true);
+    expect(queued).toBe(0);
   });
 });
 

@@ -145,6 +145,18 @@ function closeRequested(): boolean {
   return true;
 }
 
+// Runs `save`, the close handling's bringing in and saving of what was typed, while telling the
+// shell so: a Quit under way does not end the process before it has finished, however long the
+// window is behind.
+export async function whileSavingForClose<T>(save: () => Promise<T>): Promise<T> {
+  await send({ kind: 'close-saving', saving: true }).catch(() => undefined);
+  try {
+    return await save();
+  } finally {
+    await send({ kind: 'close-saving', saving: false }).catch(() => undefined);
+  }
+}
+
 // Tells the shell that this window asks the author before it closes: a Quit under way waits for
 // the answer rather than ending the process after its usual time.
 export function holdQuit(): Promise<unknown> {
@@ -221,13 +233,11 @@ export function convertFileSrc(path: string): string {
 // the page counts those that have reached it.
 let keysReceived = 0;
 // Keys the window counted that never reach this page's listeners (typed before it listened, or into
-// a frame of another origin), learnt when a wait for them gives up.
+// a frame of another origin), learnt when the window has none left for the page.
 let keysAside = 0;
 let keyWaiters: (() => void)[] = [];
-// On a busy machine the page may take seconds over a few keys: a second with none come was too
-// short, and the click that waited for them went on while the last ones were still coming.
+// A wait with no key for this long asks the window whether keys are still on their way.
 const KEY_QUIET_MS = 3000;
-const KEY_WAIT_MAX_MS = 10000;
 
 function keyReceived(): void {
   keysReceived += 1;
@@ -247,24 +257,27 @@ function nextKey(ms: number): Promise<boolean> {
 }
 
 // Resolves once the page has `count` of the keys the window handed to it, with how many it went on
-// without: it gives up when none has come for three seconds.
+// without. It waits as long as it takes: a window far behind on a busy machine brings its keys in
+// slowly but brings them all. After a quiet while it asks the window a question: the web view hands
+// its page one key at a time, the next once the page has dealt with the one before, and the
+// window's answer travels behind the next key it still holds for the page. An answer with no key
+// before it means that the window holds none, so those still missing went elsewhere and are not
+// coming.
 async function keysUpTo(count: number): Promise<number> {
-  const end = Date.now() + KEY_WAIT_MAX_MS;
   while (keysReceived < count - keysAside) {
-    const left = end - Date.now();
-    if (left <= 0 || !(await nextKey(Math.min(KEY_QUIET_MS, left)))) {
-      // What has not come by now is not coming to this page.
-      const missing = count - keysAside - keysReceived;
-      keysAside = count - keysReceived;
-      return missing;
-    }
+    if (await nextKey(KEY_QUIET_MS)) continue;
+    const before = keysReceived;
+    await send({ kind: 'keys-forwarded' }).catch(() => null);
+    if (keysReceived !== before) continue;
+    const missing = count - keysAside - keysReceived;
+    keysAside = count - keysReceived;
+    return missing;
   }
   return 0;
 }
 
 // Resolves once every key that the window had handed to this page when called has reached it, so
-// that what was typed is in the editors; gives up when none has come for three seconds. Whatever
-// leaves what is being edited (another document, entry or event) waits for this first.
+// that what was typed is in the editors, however long they take. Whatever leaves what is being edited (another document, entry or event) waits for this first.
 export async function keysArrived(): Promise<void> {
   if (!inDesktopShell()) return;
   const forwarded = await send({ kind: 'keys-forwarded' }).catch(() => null);

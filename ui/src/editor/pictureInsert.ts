@@ -1,6 +1,7 @@
 // Putting pictures into the text: inserting a stored picture by name, and copying pictures that a
 // paste or drop brought in (blob, data and web addresses) into the project's picture store.
 import type { Editor } from '@tiptap/core';
+import { NodeSelection, TextSelection, type Transaction } from '@tiptap/pm/state';
 import { editorCommands } from './commands';
 import { editorGone } from './historyCache';
 import { displayAddress, extensionFromMime } from './pictureAddress';
@@ -29,7 +30,16 @@ export interface InsertPictureOptions {
   captionFromName: boolean;
 }
 
-// Inserts a stored picture at the selection, full width, with its natural size when it loads.
+// Puts the caret at the start of the text after the picture that ends at `end`, adding an empty
+// paragraph when none follows: a picture left selected is replaced by the next key typed.
+function caretAfterPicture(tr: Transaction, end: number): void {
+  const after = tr.doc.resolve(end).nodeAfter;
+  if (!after?.isTextblock) tr.insert(end, tr.doc.type.schema.nodes.paragraph.create());
+  tr.setSelection(TextSelection.create(tr.doc, end + 1));
+}
+
+// Inserts a stored picture at the selection, full width, with its natural size when it loads; the
+// caret then stands after it.
 export async function insertPictureByName(
   editor: Editor,
   name: string,
@@ -51,6 +61,13 @@ export async function insertPictureByName(
         caption: options.captionFromName ? displayName : '',
       },
     })
+    .command(({ tr }) => {
+      const { selection } = tr;
+      const picture = selection instanceof NodeSelection && selection.node.type.name === 'image';
+      if (picture) caretAfterPicture(tr, selection.to);
+      return true;
+    })
+    .scrollIntoView()
     .run();
 }
 

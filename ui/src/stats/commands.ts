@@ -19,6 +19,9 @@ export interface SaveResult {
   todayActivity: DailyActivity;
   draftWords: number;
   draftChars: number;
+  // Another window had written the document since this one read or wrote it: its text is kept as
+  // this snapshot.
+  keptApart?: { snapshotId: string; message: string };
   [key: string]: unknown;
 }
 

@@ -142,6 +142,7 @@ export function App() {
   const tourPaused = tourState((s) => s.pausedStep !== null);
   const tour = { paused: tourPaused, start: () => void startGuidedTour({ resume: true }) };
   const projectOpen = appState((s) => s.projectOpen);
+  const bookUnlocked = appState((s) => s.bookUnlocked);
   const showBinder = appState((s) => s.showBinder);
   const showInspector = appState((s) => s.showInspector);
   const focusMode = appState((s) => s.focusMode);
@@ -174,6 +175,11 @@ export function App() {
         <h1>Tavlen</h1>
         {title && <span className="project-title">{title}</span>}
         {projectOpen && <SaveStatus />}
+        {projectOpen && bookUnlocked && (
+          <span className="book-unlocked" role="status" title={bookUnlocked}>
+            Not locked: keep this book open in one window only
+          </span>
+        )}
         <button
           className="toolbar-outliner"
           disabled={!projectOpen}

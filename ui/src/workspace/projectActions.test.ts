@@ -43,8 +43,10 @@ describe('leaving a book', () => {
   it.each(LEAVES)('saves a waiting change of the design first when %s', async (_when, leave) => {
     editStyle((c) => void (c.body_size_pt = 13));
     await leave();
-    expect(shell.calls[0]?.cmd).toBe('save_project_style');
-    expect(shell.calls[0].args.config.body_size_pt).toBe(13);
+    // The first command; the window's own messages (that it is saving for its close) aside.
+    const [first] = shell.calls.filter((call) => call.cmd !== undefined);
+    expect(first?.cmd).toBe('save_project_style');
+    expect(first.args.config.body_size_pt).toBe(13);
     expect(shell.commands('save_project_style')).toHaveLength(1);
   });
 

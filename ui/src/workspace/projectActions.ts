@@ -8,7 +8,7 @@ import { whenFileDamaged } from '../app/commands';
 import type { ProjectPart } from '../app/projectPart';
 import { binderCommands } from '../binder/commands';
 import { binderProject } from '../binder/project';
-import { keysArrived, saveFileDialog } from '../app/bridge';
+import { keysArrived, saveFileDialog, whileSavingForClose } from '../app/bridge';
 import { binderUi, flushMetaSave, openDocument, revealInBinder } from '../binder/binderActions';
 import { isInside } from '../binder/tree';
 import type { Doc } from '../app/documents';
@@ -113,7 +113,10 @@ export async function loadProject(answer: OpenResult): Promise<void> {
   if (answer.dbPath) await workspaceCommands.allowProjectScope(answer.dbPath).catch(() => {});
   for (const part of PROJECT_PARTS) await part.load?.();
   await reopenLastDocument();
-  if (typeof answer.lockNotice === 'string') showToast(answer.lockNotice);
+  if (typeof answer.lockNotice === 'string') {
+    appState.setState({ bookUnlocked: answer.lockNotice });
+    showToast(answer.lockNotice);
+  }
 }
 
 // The document the author was on when the book was last closed shows again, selected in the
@@ -365,8 +368,10 @@ export async function closeProject(): Promise<void> {
 // first; waiting answers false, and the window stays.
 export async function closeMainWindow(): Promise<boolean> {
   if (!appState.getState().projectOpen) return true;
-  await closeAllFloatingWindows();
-  await savePending();
+  await whileSavingForClose(async () => {
+    await closeAllFloatingWindows();
+    await savePending();
+  });
   if (!(await confirmLeaving('quit'))) return false;
   try {
     await rememberLastDocument();

@@ -23,6 +23,7 @@ import { watchProjectBackground } from './projectBackground';
 import { installStyleHookForTests } from '../style/styleStore';
 import { followCodexViewMode } from '../codex/codexViewState';
 import { closeViewOnEscape } from './viewEscape';
+import { tellKeptApart } from './keptApart';
 
 // The menu's items that act on the open book follow whether one is open.
 function followBookForMenu(): () => void {
@@ -46,6 +47,7 @@ export function startShell(): () => void {
     listen('backup-error', (payload) => showToast(`Backup failed: ${payload}`)),
     onCloseRequested(closeMainWindow),
     onDocumentSaved(statsSaveListener),
+    onDocumentSaved(tellKeptApart),
     startFloatingHost(openDocument),
     watchProjectStyle(),
     watchProjectBackground(),

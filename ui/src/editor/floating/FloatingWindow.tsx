@@ -5,7 +5,7 @@ import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
 import { editorCommands } from '../commands';
 import { statsCommands } from '../../stats/commands';
-import { emitTo, keysArrived, listen, onCloseRequested } from '../../app/bridge';
+import { emitTo, keysArrived, listen, onCloseRequested, whileSavingForClose } from '../../app/bridge';
 import { Toast } from '../../app/Toast';
 import { settingsStore } from '../../settings/settingsStore';
 import { flushLocalBursts } from '../../stats/writingSessions';
@@ -130,7 +130,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         requestAnimationFrame(() => showMatch(current.view, request));
       }),
       onCloseRequested(async () => {
-        await sendTyped();
+        await whileSavingForClose(sendTyped);
         await flushLocalBursts();
       }),
     ];
