@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "common/atomic_file.h"
 #include "compile/book_facts.h"
 #include "compile/manuscript_walk.h"
 #include "compile/tests/walk_fixture.h"
@@ -165,6 +166,17 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     EXPECT_EQ(contents->find("--"), std::string::npos) << *contents;
 
     EXPECT_EQ(labels_and_outline(parts.file), labels_and_outline(whole.file));
+    // The joined file gets its page boxes as the whole book's file does, on either hand.
+    const auto boxes = [](const fs::path& pdf) {
+      std::istringstream lines(run_tool("pdfinfo -box -f 1 -l 30 '" + pdf.string() + "'"));
+      std::string out;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find("Box:") != std::string::npos) out += line + "\n";
+      }
+      return out;
+    };
+    EXPECT_NE(boxes(whole.file).find("TrimBox"), std::string::npos);
+    EXPECT_EQ(boxes(parts.file), boxes(whole.file));
     const std::string structure = structure_of(whole.file);
     EXPECT_NE(structure.find("Note"), std::string::npos);
     EXPECT_EQ(structure_of(parts.file), structure);
@@ -249,17 +261,23 @@ TEST(BookParts, TheContentsPageEndsAPartOfItsOwn) {
 }
 
 TEST(BookParts, TheJoinRefusesWhatItCannotCarryOver) {
-  // Files that are not PDF, and a part shorter than its stand-ins.
-  EXPECT_FALSE(typeset::join_pdf_parts({}));
-  EXPECT_FALSE(typeset::join_pdf_parts({{"not a pdf", 0}, {"not a pdf", 1}}));
+  TempFolder temp("book-parts-join");
+  const fs::path out = temp.path / "joined.pdf";
+  const fs::path junk = temp.path / "junk.pdf";
+  ASSERT_TRUE(tavlen::write_scratch_file(junk, "not a pdf"));
+  // No parts, files that are not PDF or not there, and a part shorter than its stand-ins.
+  EXPECT_FALSE(typeset::join_pdf_parts({}, out));
+  EXPECT_FALSE(typeset::join_pdf_parts({{junk, 0}, {junk, 1}}, out));
+  EXPECT_FALSE(typeset::join_pdf_parts({{temp.path / "none.pdf", 0}}, out));
   auto one = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#set page(width: 2in, height: 2in)\nOne", {}, nullptr),
                                            engine::shared_host());
   ASSERT_TRUE(one) << one.error();
-  auto refused = typeset::join_pdf_parts({{one->bytes, 0}, {one->bytes, 2}});
+  const fs::path part = temp.path / "one.pdf";
+  ASSERT_TRUE(tavlen::write_scratch_file(part, one->bytes));
+  auto refused = typeset::join_pdf_parts({{part, 0}, {part, 2}}, out);
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("stand-ins"), std::string::npos) << refused.error();
-  auto joined = typeset::join_pdf_parts({{one->bytes, 0}, {one->bytes, 0}});
+  auto joined = typeset::join_pdf_parts({{part, 0}, {part, 0}}, out);
   ASSERT_TRUE(joined) << joined.error();
-  TempFolder temp("book-parts-join");
-  EXPECT_NE(run_on_pdf("qpdf", "--show-npages", *joined, temp.path).find("2"), std::string::npos);
+  EXPECT_NE(run_tool("qpdf --show-npages '" + out.string() + "'").find("2"), std::string::npos);
 }
