@@ -9,7 +9,9 @@
 // joined file, so that its pages fall on the same hands as in the book (a recto stays a recto),
 // and sets on them the page counter, the running head's chapter, the folio style, the footnote
 // counter, the book title and the count of page markers as the part before reported them at its
-// end. A contents page takes the page numbers of the items other parts hold from what those parts
+// end. A link to a place in another part (an endnote's marker and the note) is written as a link
+// to an address that names the place's label; the part that holds the place reports where it
+// fell, and the join turns the link into one to that page. A contents page takes the page numbers of the items other parts hold from what those parts
 // reported, and is typeset again until the numbers stand still; in the first part, it ends a part
 // of its own, so that only the pages up to it are typeset again.
 #pragma once
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,15 +40,14 @@ inline constexpr std::uint64_t kPartWords = 600000;
 
 // Whether a book may be typeset in parts, asked before its markup is written (the markup of such a
 // book lets a contents entry take a page number another part reports): more than `part_words`
-// words, and nothing that reads pages across the book other than the contents and the running
-// heads (an index, endnotes, edge art sliced by page number).
+// words, and nothing that reads pages across the book other than the contents, the running heads
+// and links (an index, edge art sliced by page number).
 bool may_typeset_in_parts(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
                           std::uint64_t part_words);
 
 // Where the parts after the first begin in the book's source, as byte offsets: before a body
 // chapter that follows body text and starts a page, once the part before holds `part_words` words,
-// and never past back matter set without folios. Empty: the book is typeset whole. Also empty when
-// a part would link to a place another part holds.
+// and never past back matter set without folios. Empty: the book is typeset whole.
 std::vector<std::size_t> part_cuts(const std::string& source, const BuildState& state,
                                    const std::vector<compile::Section>& sections, std::uint64_t part_words);
 
@@ -59,12 +61,33 @@ struct PartEnd {
   bool operator==(const PartEnd&) const = default;
 };
 
-// What a typeset part reports: its end, and the contents folio of every section and heading it
-// holds, by label.
+// Where a place that another part links to falls in its part: the page (from 1, stand-ins
+// counted), the point on it, in points from the page's top left, and the page counter there.
+struct PartPlace {
+  std::int64_t page = 0;
+  double x = 0;
+  double y = 0;
+  std::int64_t number = 0;  // the page counter there
+};
+
+// What a typeset part reports: its end, the contents folio of every section and heading it holds,
+// and the places other parts link to, by label.
 struct PartReport {
   PartEnd end;
   std::map<std::string, std::string> folios;
+  std::map<std::string, PartPlace> places;
 };
+
+// The labels of a part that another part links to (its report gives their places), and those it
+// links to that another part places: each such link is written as a link to kLinkElsewhere and
+// the label (pdf_join.h), which the join turns into a link to the place.
+struct PartLinks {
+  std::set<std::string> reported;
+  std::set<std::string> elsewhere;
+};
+
+// The links of each part of the book's source cut at `cuts`, from its body's start.
+std::vector<PartLinks> part_links(const std::string& source, const BuildState& state, const std::vector<std::size_t>& cuts);
 
 // Where a part after the first starts: the end of the part before, and the pages of the book
 // before it.
@@ -86,7 +109,7 @@ struct PartSource {
 // The source of the part from `from` to `to` in the book's source (`to` npos: the end).
 PartSource part_source(const std::string& source, const BuildState& state, std::size_t from, std::size_t to,
                        const std::optional<PartStart>& start, const std::map<std::string, std::string>& folios,
-                       const style::ProjectStyleConfig& style);
+                       const style::ProjectStyleConfig& style, const PartLinks& links = {});
 
 // The definition of the folios a book's source reads when it is typeset whole after its markup
 // was written for parts: none.

@@ -10,6 +10,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -307,6 +308,39 @@ void shift_page_keys(Handle page, long long offset, std::set<QPDFObjGen>& shifte
   });
 }
 
+// The links to other parts' places made links to those places, as the engine writes a link to a
+// place of its own file: to a point 10 points above it (so that the line before shows), described
+// by the page's number.
+void resolve_links(QPDF& base, const std::map<std::string, BookPlace>& places) {
+  const std::vector<Handle>& pages = base.getAllPages();
+  std::set<QPDFObjGen> seen;
+  for (Handle page : pages) {
+    for (Handle annotation : items_of(page.getKey("/Annots"))) {
+      if (!annotation.isDictionary() || (annotation.isIndirect() && !seen.insert(annotation.getObjGen()).second)) continue;
+      Handle action = annotation.getKey("/A");
+      if (!action.isDictionary() || !action.getKey("/S").isNameAndEquals("/URI") || !action.getKey("/URI").isString()) continue;
+      const std::string address = action.getKey("/URI").getStringValue();
+      if (address.rfind(kLinkElsewhere, 0) != 0) continue;
+      const auto found = places.find(address.substr(kLinkElsewhere.size()));
+      if (found == places.end() || found->second.page < 1 || found->second.page > pages.size()) {
+        throw Unjoinable("a link's place in another part was not reported");
+      }
+      const BookPlace& place = found->second;
+      Handle target = pages[place.page - 1];
+      Handle box = target.getKey("/MediaBox");
+      if (!box.isArray() || box.getArrayNItems() != 4 || !box.getArrayItem(3).isNumber()) {
+        throw Unjoinable("a linked page has no media box");
+      }
+      const double top = box.getArrayItem(3).getNumericValue();
+      annotation.removeKey("/A");
+      annotation.replaceKey("/Dest", Handle::newArray({target, Handle::newName("/XYZ"), Handle::newReal(place.x, 6),
+                                                       Handle::newReal(top - std::max(place.y - 10.0, 0.0), 6),
+                                                       Handle::newInteger(0)}));
+      annotation.replaceKey("/Contents", Handle::newString("page " + std::to_string(place.number)));
+    }
+  }
+}
+
 struct OpenPart {
   std::unique_ptr<QPDF> doc;
   std::vector<Handle> pages;
@@ -330,7 +364,8 @@ OpenPart open_part(const PdfPart& part) {
   return out;
 }
 
-void join(const std::vector<PdfPart>& parts, const std::filesystem::path& out, const std::function<void(QPDF&)>& finish) {
+void join(const std::vector<PdfPart>& parts, const std::filesystem::path& out, const std::map<std::string, BookPlace>& places,
+          const std::function<void(QPDF&)>& finish) {
   if (parts.front().stand_in_pages != 0) throw Unjoinable("the first part starts with stand-ins");
   OpenPart first_part = open_part(parts.front());
   QPDF& base = *first_part.doc;
@@ -382,6 +417,7 @@ void join(const std::vector<PdfPart>& parts, const std::filesystem::path& out, c
     structure.append(part, part.getRoot().getKey("/StructTreeRoot"), offset);
     count += pages.size() - first;
   }
+  resolve_links(base, places);
   structure.finish();
   if (labelled) {
     Handle tree = Handle::newDictionary();
@@ -402,10 +438,10 @@ void join(const std::vector<PdfPart>& parts, const std::filesystem::path& out, c
 }  // namespace
 
 tavlen::Status join_pdf_parts(const std::vector<PdfPart>& parts, const std::filesystem::path& out,
-                              const std::function<void(QPDF&)>& finish) {
+                              const std::map<std::string, BookPlace>& places, const std::function<void(QPDF&)>& finish) {
   if (parts.empty()) return tavlen::err(std::string("there are no parts to join"));
   try {
-    join(parts, out, finish);
+    join(parts, out, places, finish);
     return {};
   } catch (const Unjoinable& e) {
     return tavlen::err(std::string(e.what()));

@@ -121,6 +121,8 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
   if (auto made = scratch.make(); !made) return made.take_error();
   // A part's source is known by its length and hash: a part is typeset again when either changed.
   std::vector<std::pair<std::size_t, std::size_t>> texts(count, {std::string::npos, 0});
+  const std::vector<PartLinks> links = part_links(source, state, cuts);
+  std::map<std::string, BookPlace> places;
   std::vector<PdfPart> pdfs(count);
   std::vector<PartReport> reports(count);
   std::vector<std::uint32_t> pages(count, 0);
@@ -135,7 +137,7 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t from = k == 0 ? state.body_start : cuts[k - 1];
       const std::size_t to = k + 1 < count ? cuts[k] : std::string::npos;
-      PartSource part = part_source(source, state, from, to, start, folios, style);
+      PartSource part = part_source(source, state, from, to, start, folios, style, links[k]);
       const std::pair<std::size_t, std::size_t> known{part.text.size(), std::hash<std::string>{}(part.text)};
       if (known != texts[k]) {
         typeset_any = true;
@@ -154,13 +156,18 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
         texts[k] = known;
       }
       for (const auto& [label, folio] : reports[k].folios) folios[label] = folio;
+      for (const auto& [label, place] : reports[k].places) {
+        if (place.page <= static_cast<std::int64_t>(pdfs[k].stand_in_pages)) return tavlen::err(std::string("a linked place fell on a stand-in page"));
+        places[label] = BookPlace{static_cast<std::size_t>(static_cast<std::int64_t>(book_pages) + place.page - pdfs[k].stand_in_pages),
+                                  place.x, place.y, place.number};
+      }
       book_pages += pages[k] - pdfs[k].stand_in_pages;
       start = PartStart{reports[k].end, book_pages};
     }
     if (!typeset_any) {
       const std::filesystem::path joined = tavlen::temporary_beside(output);
       const float bleed = style.print_specs.bleed_size_in;
-      auto done = join_pdf_parts(pdfs, joined, [&](QPDF& doc) { set_page_boxes_in(doc, bleed, right_to_left); });
+      auto done = join_pdf_parts(pdfs, joined, places, [&](QPDF& doc) { set_page_boxes_in(doc, bleed, right_to_left); });
       if (!done) {
         std::error_code ec;
         std::filesystem::remove(joined, ec);

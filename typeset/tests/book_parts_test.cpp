@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "common/atomic_file.h"
@@ -39,7 +41,9 @@ Json footnote(const std::string& text) {
 // Front matter, the contents page (the automatic one, or one the author placed before a
 // dedication) and chapters of one to three pages, each with a footnote, so that chapters end on
 // either hand and recto starts leave blank pages between.
-compile::testing::Book long_book(bool placed_contents) {
+// With `cross_links`, the second chapter links to the eleventh and the eleventh back to the
+// second, so that a link goes from one part into another both ways.
+compile::testing::Book long_book(bool placed_contents, bool cross_links = false) {
   auto book = compile::testing::Book::make();
   book.add("", "A Book", "title_page", doc({para("")}).dump());
   if (placed_contents) {
@@ -51,6 +55,11 @@ compile::testing::Book long_book(bool placed_contents) {
     const int paragraphs = 2 + (c * 5) % 9;
     for (int p = 0; p < paragraphs; ++p) body.push_back(para(words(60, c + p)));
     body.push_back(para({text(words(12, c)), footnote("A note on chapter " + std::to_string(c + 1) + ".")}));
+    if (cross_links && (c == 1 || c == 10)) {
+      const std::string to = c == 1 ? "Chapter 11" : "Chapter 2";
+      const Json mark{{"type", "link"}, {"attrs", {{"linkType", "internal"}, {"docId", "id-" + to}}}};
+      body.push_back(para({text("See "), text(to, Json::array({mark})), text(".")}));
+    }
     book.add("", "Chapter " + std::to_string(c + 1), "chapter", Json{{"type", "doc"}, {"content", body}}.dump());
   }
   return book;
@@ -98,6 +107,38 @@ std::string structure_of(const fs::path& pdf) {
   return out;
 }
 
+// Every link of the file: the page it is on, the page it goes to and the point there (or its
+// address), and the page its description names, from the objects as qpdf reads them.
+std::string links_of(const fs::path& pdf) {
+  Json read = Json::parse(run_tool("qpdf --json --json-key=pages --json-key=qpdf '" + pdf.string() + "'"), nullptr, false);
+  if (read.is_discarded()) return "unreadable";
+  const Json& objects = read["qpdf"][1];
+  const auto value = [&](const Json& item) -> Json {
+    if (item.is_string() && objects.contains("obj:" + item.get<std::string>())) return objects["obj:" + item.get<std::string>()]["value"];
+    return item;
+  };
+  std::map<std::string, std::size_t> page_of;
+  for (const Json& page : read["pages"]) page_of[page["object"].get<std::string>()] = page["pageposfrom1"].get<std::size_t>();
+  std::string out;
+  char place[64];
+  for (const Json& page : read["pages"]) {
+    const Json annotations = value(value(page["object"]).value("/Annots", Json::array()));
+    for (const Json& item : annotations) {
+      const Json link = value(item);
+      out += std::to_string(page["pageposfrom1"].get<std::size_t>()) + " -> ";
+      const Json destination = value(link.value("/Dest", Json()));
+      if (destination.is_array() && destination.size() >= 4 && destination[0].is_string()) {
+        std::snprintf(place, sizeof place, " %.1f %.1f", destination[2].get<double>(), destination[3].get<double>());
+        out += std::to_string(page_of[destination[0].get<std::string>()]) + place;
+      } else {
+        out += value(link.value("/A", Json::object())).value("/URI", std::string("?"));
+      }
+      out += " " + link.value("/Contents", std::string()) + "\n";
+    }
+  }
+  return out;
+}
+
 struct Typeset {
   typeset::BuiltPdf built;
   fs::path file;
@@ -128,6 +169,7 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     typeset::PdfStandard standard;
     std::function<void(style::ProjectStyleConfig&)> set;
     bool placed_contents = false;
+    bool cross_links = false;
   } cases[] = {
       {"recto starts, roman front matter", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}},
       {"PDF/A-2b", typeset::PdfStandard::a_2b, [](style::ProjectStyleConfig&) {}},
@@ -138,10 +180,14 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
          s.print_specs.chapter_opener_page_numbers = true;
        }},
       {"contents placed before a dedication", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}, true},
+      {"endnotes, linked both ways across parts", typeset::PdfStandard::none,
+       [](style::ProjectStyleConfig& s) { s.notes.style = style::NoteStyle::endnote; }},
+      {"links from one chapter into another part and back", typeset::PdfStandard::none,
+       [](style::ProjectStyleConfig&) {}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto book = long_book(c.placed_contents);
+    auto book = long_book(c.placed_contents, c.cross_links);
     style::ProjectStyleConfig style;
     style.print_specs.page_size = style::PageSize::us5x8;
     style.print_specs.print_in_colour = false;
@@ -166,6 +212,9 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     EXPECT_EQ(contents->find("--"), std::string::npos) << *contents;
 
     EXPECT_EQ(labels_and_outline(parts.file), labels_and_outline(whole.file));
+    const std::string links = links_of(whole.file);
+    EXPECT_EQ(links_of(parts.file), links);
+    if (c.cross_links || c.set == nullptr) EXPECT_NE(links.find("page"), std::string::npos) << links;
     // The joined file gets its page boxes as the whole book's file does, on either hand.
     const auto boxes = [](const fs::path& pdf) {
       std::istringstream lines(run_tool("pdfinfo -box -f 1 -l 30 '" + pdf.string() + "'"));
@@ -178,7 +227,7 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     EXPECT_NE(boxes(whole.file).find("TrimBox"), std::string::npos);
     EXPECT_EQ(boxes(parts.file), boxes(whole.file));
     const std::string structure = structure_of(whole.file);
-    EXPECT_NE(structure.find("Note"), std::string::npos);
+    if (style.notes.style == style::NoteStyle::footnote) EXPECT_NE(structure.find("Note"), std::string::npos);
     EXPECT_EQ(structure_of(parts.file), structure);
     const std::string check = run_tool("qpdf --check '" + parts.file.string() + "'");
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
@@ -192,8 +241,9 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
   }
 }
 
-// What only one typesetting of the whole book gets right is not cut: a link to a place in another
-// part, an index, endnotes, fore-edge art sliced by page number.
+// What only one typesetting of the whole book gets right is not cut: an index, fore-edge art
+// sliced by page number. A link into another part is cut, and written as a link to the place
+// that part reports.
 TEST(BookParts, WhatReadsPagesAcrossTheBookIsTypesetWhole) {
   style::ProjectStyleConfig style;
   compile::Section chapter;
@@ -210,25 +260,30 @@ TEST(BookParts, WhatReadsPagesAcrossTheBookIsTypesetWhole) {
   EXPECT_FALSE(typeset::may_typeset_in_parts(with_index, style, 500));
   auto endnotes = style;
   endnotes.notes.style = style::NoteStyle::endnote;
-  EXPECT_FALSE(typeset::may_typeset_in_parts(book, endnotes, 500));
+  EXPECT_TRUE(typeset::may_typeset_in_parts(book, endnotes, 500));
   auto edges = style;
   edges.forced_edge.image = "edge.png";
   EXPECT_FALSE(typeset::may_typeset_in_parts(book, edges, 500));
 
-  // Two chapters' markup, the second linking back to the first: cut between them, the link would
-  // lose its place.
+  // Two chapters' markup, the second linking back to the first, and to a label placed nowhere.
   typeset::BuildState state;
   const std::string head = "#let x = 1\n";
   const std::string first = "#metadata(\"doc-anchor\") <sec-a>\nText.\n";
-  const std::string second = "#pagebreak(to: \"odd\")\n#link(<sec-a>)[Back]\n";
+  const std::string second = "#pagebreak(to: \"odd\")\n#link(<sec-a>)[Back] #link(<sec-none>)[Gone]\n";
   const std::string source = head + first + second;
   state.body_start = head.size();
   state.section_starts = {{head.size(), "One"}, {head.size() + first.size(), "Two"}, {source.size(), ""}};
   std::vector<compile::Section> two(2, chapter);
-  EXPECT_TRUE(typeset::part_cuts(source, state, two, 100).empty());
-  const std::string unlinked = head + first + "#pagebreak(to: \"odd\")\nMore.\n";
-  state.section_starts.back().first = unlinked.size();
-  EXPECT_EQ(typeset::part_cuts(unlinked, state, two, 100), std::vector<std::size_t>{head.size() + first.size()});
+  const std::vector<std::size_t> cuts = typeset::part_cuts(source, state, two, 100);
+  ASSERT_EQ(cuts, std::vector<std::size_t>{head.size() + first.size()});
+  const auto links = typeset::part_links(source, state, cuts);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].reported, std::set<std::string>{"sec-a"});
+  EXPECT_TRUE(links[1].reported.empty());
+  EXPECT_EQ(links[1].elsewhere, std::set<std::string>{"sec-a"});
+  const typeset::PartSource part =
+      typeset::part_source(source, state, cuts[0], std::string::npos, typeset::PartStart{}, {}, style, links[1]);
+  EXPECT_NE(part.text.find("#link(\"tavlen-part:sec-a\")[Back] #link(<sec-none>)[Gone]"), std::string::npos) << part.text;
 }
 
 // The contents page is typeset again once the later parts have reported their page numbers: it
