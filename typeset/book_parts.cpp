@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "typeset/contents_page.h"
+#include "typeset/index_page.h"
 #include "typeset/pdf_join.h"
 #include "typeset/typst_text.h"
 
@@ -89,10 +90,7 @@ bool may_typeset_in_parts(const std::vector<Section>& sections, const style::Pro
                           std::uint64_t part_words) {
   if (!tavlen::is_blank(style.forced_edge.image)) return false;
   std::uint64_t words = 0;
-  for (const Section& section : sections) {
-    if (section.kind == "index") return false;
-    words += section.word_count;
-  }
+  for (const Section& section : sections) words += section.word_count;
   return words > part_words;
 }
 
@@ -169,7 +167,8 @@ std::vector<PartLinks> part_links(const std::string& source, const BuildState& s
 
 PartSource part_source(const std::string& source, const BuildState& state, std::size_t from, std::size_t to,
                        const std::optional<PartStart>& start, const std::map<std::string, std::string>& folios,
-                       const style::ProjectStyleConfig& style, const PartLinks& links) {
+                       const style::ProjectStyleConfig& style, const PartLinks& links,
+                       const std::map<std::string, IndexMarkPlace>& index_marks) {
   if (to == std::string::npos) to = source.size();
   const std::string_view head = std::string_view(source).substr(0, state.body_start);
   const std::string_view slice = std::string_view(source).substr(from, to - from);
@@ -190,6 +189,26 @@ PartSource part_source(const std::string& source, const BuildState& state, std::
     text += ":";
   }
   text += ")\n";
+  // The last stand-in stands for the book's page before the part, on the same hand.
+  if (start) out.stand_ins = start->book_pages % 2 == 1 ? 1 : 2;
+  out.lists_index = slice.find("_ix-ext") != std::string_view::npos;
+  // The part's own marks are found where they fall: only the other parts' are listed, so that
+  // the part's source does not change with its own report.
+  const std::set<std::string> own_marks = labels_of(slice, {"ix-"}).placed;
+  text += "#let _ix-ext = (";
+  bool any_mark = false;
+  if (out.lists_index) {
+    for (const auto& [label, mark] : index_marks) {
+      if (own_marks.count(label)) continue;
+      text += std::string(any_mark ? ", " : "") + typst_quoted(label) + ": (p: " + std::to_string(mark.page) +
+              ", f: " + typst_quoted(mark.folio) + ", n: " + std::to_string(mark.number) + ", s: " +
+              typst_quoted(mark.numbering) + ")";
+      any_mark = true;
+    }
+  }
+  if (!any_mark) text += ":";
+  text += ")\n#let _ix-offset = " +
+          std::to_string(start ? static_cast<std::int64_t>(start->book_pages) - out.stand_ins : 0) + "\n";
   if (start) {
     const PartEnd& at = start->previous;
     const std::string marks = std::to_string(at.marks);
@@ -199,8 +218,6 @@ PartSource part_source(const std::string& source, const BuildState& state, std::
     text += "#counter(footnote).update(" + std::to_string(at.footnotes) + ")\n";
     const std::string title = last_book_title(std::string_view(source).substr(state.body_start, from - state.body_start));
     if (!title.empty()) text += title;
-    // The last stand-in stands for the book's page before the part, on the same hand.
-    out.stand_ins = start->book_pages % 2 == 1 ? 1 : 2;
     if (out.stand_ins == 2) text += "#box[]\n#pagebreak()\n";
     text += "#box[]#counter(page).update(" + std::to_string(at.folio) + ")\n";
   }
@@ -241,6 +258,11 @@ PartSource part_source(const std::string& source, const BuildState& state, std::
   for (const std::string& label : labels.placed) text += typst_quoted(label) + ", ";
   text += ") {\n  let hits = query(label(l))\n  if hits.len() > 0 { out.insert(l, _toc-folio(hits.first().location())) }\n}\n"
           "[#metadata(out) <_part-folios>]\n}\n";
+  text += "#context {\nlet _ix-folio(loc) = { " + index_folio_typst(style) + " }\nlet out = (:)\nfor l in (";
+  for (const std::string& label : own_marks) text += typst_quoted(label) + ", ";
+  text += ") {\n  let hits = query(label(l))\n  if hits.len() > 0 {\n    let loc = hits.first().location()\n"
+          "    out.insert(l, (page: loc.page(), f: _ix-folio(loc), n: counter(page).at(loc).first(), s: "
+          "_numbering-style.at(loc)))\n  }\n}\n[#metadata(out) <_part-index>]\n}\n";
   text += "#context {\nlet out = (:)\nfor l in (";
   for (const std::string& label : links.reported) text += typst_quoted(label) + ", ";
   text += ") {\n  let hits = query(label(l))\n  if hits.len() > 0 {\n    let p = hits.first().location().position()\n"
@@ -248,17 +270,18 @@ PartSource part_source(const std::string& source, const BuildState& state, std::
   return out;
 }
 
-std::vector<std::string> part_queries() { return {"<_part-end>", "<_part-folios>", "<_part-places>"}; }
+std::vector<std::string> part_queries() { return {"<_part-end>", "<_part-folios>", "<_part-places>", "<_part-index>"}; }
 
 tavlen::Result<PartReport> read_part_report(const std::vector<tavlen::Json>& queried) {
   const auto bad = [] { return tavlen::err(std::string("a part did not report where it left the book")); };
-  if (queried.size() != 3) return bad();
+  if (queried.size() != 4) return bad();
   for (const tavlen::Json& answer : queried) {
     if (!answer.is_array() || answer.size() != 1 || !answer[0].is_object()) return bad();
   }
   const tavlen::Json& end = queried[0][0];
   const tavlen::Json& folios = queried[1][0];
   const tavlen::Json& places = queried[2][0];
+  const tavlen::Json& marks = queried[3][0];
   PartReport out;
   auto integer = [&](const char* key, std::int64_t& into) {
     auto it = end.find(key);
@@ -289,6 +312,16 @@ tavlen::Result<PartReport> read_part_report(const std::vector<tavlen::Json>& que
     }
     out.places[it.key()] =
         PartPlace{page->get<std::int64_t>(), x->get<double>(), y->get<double>(), number->get<std::int64_t>()};
+  }
+  for (auto it = marks.begin(); it != marks.end(); ++it) {
+    if (!it->is_object()) return bad();
+    const auto page = it->find("page"), folio = it->find("f"), number = it->find("n"), numbering = it->find("s");
+    if (page == it->end() || !page->is_number_integer() || folio == it->end() || !folio->is_string() ||
+        number == it->end() || !number->is_number_integer() || numbering == it->end() || !numbering->is_string()) {
+      return bad();
+    }
+    out.index_marks[it.key()] = IndexMarkPlace{page->get<std::int64_t>(), folio->get<std::string>(),
+                                               number->get<std::int64_t>(), numbering->get<std::string>()};
   }
   return out;
 }

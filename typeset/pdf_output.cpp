@@ -123,6 +123,7 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
   std::vector<std::pair<std::size_t, std::size_t>> texts(count, {std::string::npos, 0});
   const std::vector<PartLinks> links = part_links(source, state, cuts);
   std::map<std::string, BookPlace> places;
+  std::map<std::string, IndexMarkPlace> index_marks;
   std::vector<PdfPart> pdfs(count);
   std::vector<PartReport> reports(count);
   std::vector<std::uint32_t> pages(count, 0);
@@ -137,7 +138,7 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t from = k == 0 ? state.body_start : cuts[k - 1];
       const std::size_t to = k + 1 < count ? cuts[k] : std::string::npos;
-      PartSource part = part_source(source, state, from, to, start, folios, style, links[k]);
+      PartSource part = part_source(source, state, from, to, start, folios, style, links[k], index_marks);
       const std::pair<std::size_t, std::size_t> known{part.text.size(), std::hash<std::string>{}(part.text)};
       if (known != texts[k]) {
         typeset_any = true;
@@ -160,6 +161,11 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
         if (place.page <= static_cast<std::int64_t>(pdfs[k].stand_in_pages)) return tavlen::err(std::string("a linked place fell on a stand-in page"));
         places[label] = BookPlace{static_cast<std::size_t>(static_cast<std::int64_t>(book_pages) + place.page - pdfs[k].stand_in_pages),
                                   place.x, place.y, place.number};
+      }
+      for (const auto& [label, mark] : reports[k].index_marks) {
+        IndexMarkPlace in_book = mark;
+        in_book.page = static_cast<std::int64_t>(book_pages) + mark.page - pdfs[k].stand_in_pages;
+        index_marks[label] = std::move(in_book);
       }
       book_pages += pages[k] - pdfs[k].stand_in_pages;
       start = PartStart{reports[k].end, book_pages};

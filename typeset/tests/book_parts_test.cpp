@@ -42,8 +42,10 @@ Json footnote(const std::string& text) {
 // dedication) and chapters of one to three pages, each with a footnote, so that chapters end on
 // either hand and recto starts leave blank pages between.
 // With `cross_links`, the second chapter links to the eleventh and the eleventh back to the
-// second, so that a link goes from one part into another both ways.
-compile::testing::Book long_book(bool placed_contents, bool cross_links = false) {
+// second, so that a link goes from one part into another both ways. With `index`, every chapter
+// marks "Lamp", a range of "River" runs from the fifth chapter into the eighth, and an index page
+// ends the book.
+compile::testing::Book long_book(bool placed_contents, bool cross_links = false, bool index = false) {
   auto book = compile::testing::Book::make();
   book.add("", "A Book", "title_page", doc({para("")}).dump());
   if (placed_contents) {
@@ -55,6 +57,14 @@ compile::testing::Book long_book(bool placed_contents, bool cross_links = false)
     const int paragraphs = 2 + (c * 5) % 9;
     for (int p = 0; p < paragraphs; ++p) body.push_back(para(words(60, c + p)));
     body.push_back(para({text(words(12, c)), footnote("A note on chapter " + std::to_string(c + 1) + ".")}));
+    if (index) {
+      const std::string n = std::to_string(c + 1);
+      Json marks = Json::array({text("Marked. "), node("indexMark", {}, {{"id", "lamp-" + n}, {"term", "Lamp"}})});
+      if (c == 4) marks.push_back(node("indexMark", {}, {{"id", "river"}, {"term", "River"}}));
+      if (c == 7) marks.push_back(node("indexEnd", {}, {{"id", "river"}}));
+      if (c % 3 == 0) marks.push_back(node("indexMark", {}, {{"id", "storm-" + n}, {"term", "Storm"}, {"sub", "at sea"}}));
+      body.insert(body.begin() + 1, Json{{"type", "paragraph"}, {"content", marks}});
+    }
     if (cross_links && (c == 1 || c == 10)) {
       const std::string to = c == 1 ? "Chapter 11" : "Chapter 2";
       const Json mark{{"type", "link"}, {"attrs", {{"linkType", "internal"}, {"docId", "id-" + to}}}};
@@ -62,6 +72,7 @@ compile::testing::Book long_book(bool placed_contents, bool cross_links = false)
     }
     book.add("", "Chapter " + std::to_string(c + 1), "chapter", Json{{"type", "doc"}, {"content", body}}.dump());
   }
+  if (index) book.add("", "Index", "index");
   return book;
 }
 
@@ -170,6 +181,7 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     std::function<void(style::ProjectStyleConfig&)> set;
     bool placed_contents = false;
     bool cross_links = false;
+    bool index = false;
   } cases[] = {
       {"recto starts, roman front matter", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}},
       {"PDF/A-2b", typeset::PdfStandard::a_2b, [](style::ProjectStyleConfig&) {}},
@@ -184,10 +196,14 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
        [](style::ProjectStyleConfig& s) { s.notes.style = style::NoteStyle::endnote; }},
       {"links from one chapter into another part and back", typeset::PdfStandard::none,
        [](style::ProjectStyleConfig&) {}, false, true},
+      {"an index page, roman front matter", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}, false, false,
+       true},
+      {"an index page, one numbering through the book", typeset::PdfStandard::none,
+       [](style::ProjectStyleConfig& s) { s.print_specs.restart_numbering_at_chapter_one = false; }, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto book = long_book(c.placed_contents, c.cross_links);
+    auto book = long_book(c.placed_contents, c.cross_links, c.index);
     style::ProjectStyleConfig style;
     style.print_specs.page_size = style::PageSize::us5x8;
     style.print_specs.print_in_colour = false;
@@ -210,6 +226,14 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     ASSERT_NE(contents, whole_pages.end());
     EXPECT_NE(contents->find("Chapter 12"), std::string::npos) << *contents;
     EXPECT_EQ(contents->find("--"), std::string::npos) << *contents;
+    if (c.index) {
+      // The index lists the marks of every part, the range across parts as one span.
+      const std::string& index = whole_pages.back();
+      EXPECT_NE(index.find("Lamp, "), std::string::npos) << index;
+      EXPECT_NE(index.find("River, "), std::string::npos) << index;
+      EXPECT_NE(index.find("\u2013"), std::string::npos) << index;
+      EXPECT_NE(index.find("at sea, "), std::string::npos) << index;
+    }
 
     EXPECT_EQ(labels_and_outline(parts.file), labels_and_outline(whole.file));
     const std::string links = links_of(whole.file);
@@ -241,9 +265,8 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
   }
 }
 
-// What only one typesetting of the whole book gets right is not cut: an index, fore-edge art
-// sliced by page number. A link into another part is cut, and written as a link to the place
-// that part reports.
+// What only one typesetting of the whole book gets right is not cut: fore-edge art sliced by page
+// number. A link into another part is cut, and written as a link to the place that part reports.
 TEST(BookParts, WhatReadsPagesAcrossTheBookIsTypesetWhole) {
   style::ProjectStyleConfig style;
   compile::Section chapter;
@@ -257,7 +280,7 @@ TEST(BookParts, WhatReadsPagesAcrossTheBookIsTypesetWhole) {
   index.kind = "index";
   auto with_index = book;
   with_index.push_back(index);
-  EXPECT_FALSE(typeset::may_typeset_in_parts(with_index, style, 500));
+  EXPECT_TRUE(typeset::may_typeset_in_parts(with_index, style, 500));
   auto endnotes = style;
   endnotes.notes.style = style::NoteStyle::endnote;
   EXPECT_TRUE(typeset::may_typeset_in_parts(book, endnotes, 500));
