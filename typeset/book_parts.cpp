@@ -86,9 +86,7 @@ std::string last_book_title(std::string_view body) {
 
 }  // namespace
 
-bool may_typeset_in_parts(const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-                          std::uint64_t part_words) {
-  if (!tavlen::is_blank(style.forced_edge.image)) return false;
+bool may_typeset_in_parts(const std::vector<Section>& sections, std::uint64_t part_words) {
   std::uint64_t words = 0;
   for (const Section& section : sections) words += section.word_count;
   return words > part_words;
@@ -207,8 +205,11 @@ PartSource part_source(const std::string& source, const BuildState& state, std::
     }
   }
   if (!any_mark) text += ":";
-  text += ")\n#let _ix-offset = " +
-          std::to_string(start ? static_cast<std::int64_t>(start->book_pages) - out.stand_ins : 0) + "\n";
+  // A page of the part is this many pages into the book: the index page and the fore-edge art
+  // count on from it, and the art leaves the stand-ins blank.
+  const std::string offset = std::to_string(start ? static_cast<std::int64_t>(start->book_pages) - out.stand_ins : 0);
+  text += ")\n#let _ix-offset = " + offset + "\n#state(\"_part-pages\", (offset: 0, stand-ins: 0)).update((offset: " +
+          offset + ", stand-ins: " + std::to_string(out.stand_ins) + "))\n";
   if (start) {
     const PartEnd& at = start->previous;
     const std::string marks = std::to_string(at.marks);

@@ -12,7 +12,8 @@
 // end. A link to a place in another part (an endnote's marker and the note) is written as a link
 // to an address that names the place's label; the part that holds the place reports where it
 // fell, and the join turns the link into one to that page. An index page reads the marks other
-// parts hold from what they reported, as a contents page does. A contents page takes the page numbers of the items other parts hold from what those parts
+// parts hold from what they reported, as a contents page does, and fore-edge art sliced by page
+// counts a part's pages on from the pages before it. A contents page takes the page numbers of the items other parts hold from what those parts
 // reported, and is typeset again until the numbers stand still; in the first part, it ends a part
 // of its own, so that only the pages up to it are typeset again.
 #pragma once
@@ -41,9 +42,8 @@ inline constexpr std::uint64_t kPartWords = 600000;
 
 // Whether a book may be typeset in parts, asked before its markup is written (the markup of such a
 // book lets a contents entry take a page number another part reports): more than `part_words`
-// words, and no edge art sliced by page number.
-bool may_typeset_in_parts(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
-                          std::uint64_t part_words);
+// words.
+bool may_typeset_in_parts(const std::vector<compile::Section>& sections, std::uint64_t part_words);
 
 // Where the parts after the first begin in the book's source, as byte offsets: before a body
 // chapter that follows body text and starts a page, once the part before holds `part_words` words,

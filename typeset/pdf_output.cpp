@@ -105,7 +105,7 @@ class ScratchFolder {
 };
 
 // The book typeset part by part and the parts joined into a file beside `output`, with its page
-// boxes; an error when a part or the join fails, or the contents' page numbers do not settle, for
+// boxes (not joined without `output`: only the page count is wanted); an error when a part or the join fails, or the contents' page numbers do not settle, for
 // the caller to typeset the book whole. Each part's file is written as soon as it is typeset and
 // only its source's hash is kept, so that what this process holds follows a part, not the book.
 tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const BuildState& state,
@@ -170,6 +170,12 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
       book_pages += pages[k] - pdfs[k].stand_in_pages;
       start = PartStart{reports[k].end, book_pages};
     }
+    if (!typeset_any && output.empty()) {
+      CompiledPdf out;
+      out.page_count = static_cast<std::uint32_t>(book_pages);
+      out.parts = static_cast<std::uint32_t>(count);
+      return out;
+    }
     if (!typeset_any) {
       const std::filesystem::path joined = tavlen::temporary_beside(output);
       const float bleed = style.print_specs.bleed_size_in;
@@ -216,8 +222,8 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
                                        std::uint32_t page_count, PdfStandard standard,
                                        const std::optional<citations::CitationPlan>& citation_plan,
                                        engine::EngineHost& host, std::string* source_out = nullptr,
-                                       std::uint64_t part_words = kPartWords) {
-  run.markup.typeset_in_parts = !forced_edges && may_typeset_in_parts(sections, style, part_words);
+                                       std::uint64_t part_words = kPartWords, bool pages_only = false) {
+  run.markup.typeset_in_parts = may_typeset_in_parts(sections, part_words);
   std::string source =
       build_typst_source(run, request, sections, style, facts, forced_edges, page_count, citation_plan);
   // The debug copy is written while the engine typesets: it is fsynced, and nothing waits for it
@@ -239,7 +245,7 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
     const std::vector<std::size_t> cuts = part_cuts(world.world.source, run.build, sections, part_words);
     if (!cuts.empty()) {
       auto parts = compile_in_parts(world, run.build, cuts, style, standard, typst_direction(run.direction).rtl_book,
-                                    request.output_path, host);
+                                    pages_only ? std::filesystem::path() : std::filesystem::path(request.output_path), host);
       if (parts) return parts;
       applog::log(kLogTag, "typeset whole: " + parts.error());
     }
@@ -382,12 +388,10 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   bool forced_edges = !tavlen::is_blank(effective.forced_edge.image);
   std::optional<std::uint32_t> page_count;
   if (forced_edges) {
+    // The first build only counts the pages the art is sliced across.
     auto first = build_once(run, request, sections, effective, facts, font_cache, false, 0, PdfStandard::none,
-                            citation_plan, host);
-    if (first) {
-      page_count = first->page_count;
-      discard_joined(*first);
-    }
+                            citation_plan, host, nullptr, part_words, true);
+    if (first) page_count = first->page_count;
     state.image_warnings.clear();
   }
 

@@ -16,6 +16,7 @@
 #include "compile/manuscript_walk.h"
 #include "compile/tests/walk_fixture.h"
 #include "engine/engine_host.h"
+#include "pictures/picture_convert.h"
 #include "typeset/pdf_join.h"
 #include "typeset/pdf_output.h"
 #include "typeset/tests/pdf_tools.h"
@@ -173,8 +174,28 @@ Typeset typeset_book(compile::testing::Book& book, const style::ProjectStyleConf
 
 }  // namespace
 
+// Each page's picture at a low resolution, as poppler draws it.
+std::vector<std::string> drawn_pages(const fs::path& pdf, const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  run_tool("pdftoppm -r 12 '" + pdf.string() + "' '" + (folder / "page").string() + "'");
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> out;
+  for (const fs::path& file : files) out.push_back(tavlen::read_file(file).value_or(""));
+  return out;
+}
+
 TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
   TempFolder temp("book-parts");
+  // Fore-edge art of many colours, so that each page's slice shows which page it was cut for.
+  const fs::path edge = temp.path / "edge.png";
+  std::string gradient;
+  for (int x = 0; x < 64; ++x) gradient += {static_cast<char>(x * 4), static_cast<char>(255 - x * 4), static_cast<char>((x * 37) % 256), '\xff'};
+  auto png = pictures::rgba_to_png(64, 1, gradient);
+  ASSERT_TRUE(png);
+  ASSERT_TRUE(tavlen::write_file_atomic(edge, *png));
   struct Case {
     const char* what;
     typeset::PdfStandard standard;
@@ -200,6 +221,8 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
        true},
       {"an index page, one numbering through the book", typeset::PdfStandard::none,
        [](style::ProjectStyleConfig& s) { s.print_specs.restart_numbering_at_chapter_one = false; }, false, false, true},
+      {"fore-edge art sliced by page", typeset::PdfStandard::none,
+       [&](style::ProjectStyleConfig& s) { s.forced_edge.image = edge.string(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,6 +259,15 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     }
 
     EXPECT_EQ(labels_and_outline(parts.file), labels_and_outline(whole.file));
+    if (!style.forced_edge.image.empty()) {
+      // The art is drawn on the pages of every part.
+      const std::string images = run_tool("pdfimages -list -f 30 -l 30 '" + parts.file.string() + "'");
+      EXPECT_NE(images.find("image"), std::string::npos) << images;
+      const auto whole_drawn = drawn_pages(whole.file, temp.path / "whole-drawn");
+      const auto parts_drawn = drawn_pages(parts.file, temp.path / "parts-drawn");
+      ASSERT_EQ(parts_drawn.size(), whole_drawn.size());
+      for (std::size_t i = 0; i < whole_drawn.size(); ++i) EXPECT_TRUE(parts_drawn[i] == whole_drawn[i]) << "page " << i + 1;
+    }
     const std::string links = links_of(whole.file);
     EXPECT_EQ(links_of(parts.file), links);
     if (c.cross_links || c.set == nullptr) EXPECT_NE(links.find("page"), std::string::npos) << links;
@@ -265,28 +297,22 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
   }
 }
 
-// What only one typesetting of the whole book gets right is not cut: fore-edge art sliced by page
-// number. A link into another part is cut, and written as a link to the place that part reports.
-TEST(BookParts, WhatReadsPagesAcrossTheBookIsTypesetWhole) {
+// A book is cut by its words alone, whatever it holds. A link into another part is written as a
+// link to the place that part reports, and a link to a label placed nowhere stays as it is.
+TEST(BookParts, ALinkIntoAnotherPartIsCutAndNamesItsPlace) {
   style::ProjectStyleConfig style;
   compile::Section chapter;
   chapter.kind = "chapter";
   chapter.opens_chapter = true;
   chapter.word_count = 400;
   std::vector<compile::Section> book(3, chapter);
-  EXPECT_TRUE(typeset::may_typeset_in_parts(book, style, 500));
-  EXPECT_FALSE(typeset::may_typeset_in_parts(book, style, 1200));
+  EXPECT_TRUE(typeset::may_typeset_in_parts(book, 500));
+  EXPECT_FALSE(typeset::may_typeset_in_parts(book, 1200));
   compile::Section index = chapter;
   index.kind = "index";
   auto with_index = book;
   with_index.push_back(index);
-  EXPECT_TRUE(typeset::may_typeset_in_parts(with_index, style, 500));
-  auto endnotes = style;
-  endnotes.notes.style = style::NoteStyle::endnote;
-  EXPECT_TRUE(typeset::may_typeset_in_parts(book, endnotes, 500));
-  auto edges = style;
-  edges.forced_edge.image = "edge.png";
-  EXPECT_FALSE(typeset::may_typeset_in_parts(book, edges, 500));
+  EXPECT_TRUE(typeset::may_typeset_in_parts(with_index, 500));
 
   // Two chapters' markup, the second linking back to the first, and to a label placed nowhere.
   typeset::BuildState state;
