@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "typeset/contents_page.h"
 #include "typeset/index_page.h"
+#include "typeset/page_rules.h"
 #include "typeset/pdf_join.h"
 #include "typeset/typst_text.h"
 
@@ -206,10 +207,10 @@ PartSource part_source(const std::string& source, const BuildState& state, std::
   }
   if (!any_mark) text += ":";
   // A page of the part is this many pages into the book: the index page and the fore-edge art
-  // count on from it, and the art leaves the stand-ins blank.
+  // count on from it, and the page rules leave the stand-ins blank.
   const std::string offset = std::to_string(start ? static_cast<std::int64_t>(start->book_pages) - out.stand_ins : 0);
-  text += ")\n#let _ix-offset = " + offset + "\n#state(\"_part-pages\", (offset: 0, stand-ins: 0)).update((offset: " +
-          offset + ", stand-ins: " + std::to_string(out.stand_ins) + "))\n";
+  text += ")\n#let _ix-offset = " + offset + "\n#" + std::string(kPartPagesState) + ".update((offset: " + offset +
+          ", stand-ins: " + std::to_string(out.stand_ins) + "))\n";
   if (start) {
     const PartEnd& at = start->previous;
     const std::string marks = std::to_string(at.marks);

@@ -98,7 +98,7 @@ std::string forced_edge_set_typst(TypstRun& run, const style::ProjectStyleConfig
          " pages; slice N is printed into\n// the outer bleed of page N, so the trimmed block shows the picture edge-on\n"
          "// (a part of a long book counts its pages on from the pages before it, and draws nothing on\n"
          "// the stand-in pages it starts with).\n"
-         "#set page(foreground: context {\n  let _part = state(\"_part-pages\", (offset: 0, stand-ins: 0)).get()\n"
+         "#set page(foreground: context {\n  let _part = " + std::string(kPartPagesState) + ".get()\n"
          "  if here().page() > _part.stand-ins {\n  let _p = here().page() + _part.offset\n  let _i = calc.clamp(" + index + ", 0, " +
          std::to_string(page_count - 1) + ")\n  place(\n    (if " + page_test(run, "_p") +
          " { left } else { right }) + top,\n    box(width: " + tavlen::fixed_f32(w, 4) +

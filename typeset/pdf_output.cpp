@@ -81,13 +81,15 @@ ProofWorld part_world(const ProofWorld& book, const PartSource& part, std::size_
   return out;
 }
 
-// A folder of scratch files beside the output, removed with what it holds when it goes.
+// A folder of scratch files beside the output (none without one), removed with what it holds when
+// it goes.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const std::filesystem::path& output) : path_(tavlen::temporary_beside(output)) {}
+  explicit ScratchFolder(const std::filesystem::path& output)
+      : path_(output.empty() ? std::filesystem::path() : tavlen::temporary_beside(output)) {}
   ~ScratchFolder() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -105,9 +107,10 @@ class ScratchFolder {
 };
 
 // The book typeset part by part and the parts joined into a file beside `output`, with its page
-// boxes (not joined without `output`: only the page count is wanted); an error when a part or the join fails, or the contents' page numbers do not settle, for
-// the caller to typeset the book whole. Each part's file is written as soon as it is typeset and
-// only its source's hash is kept, so that what this process holds follows a part, not the book.
+// boxes (neither written nor joined without `output`: only the page count is wanted); an error
+// when a part or the join fails, or the contents' page numbers do not settle, for the caller to
+// typeset the book whole. Each part's file is written as soon as it is typeset and only its
+// source's length and hash are kept, so that what this process holds follows a part, not the book.
 tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const BuildState& state,
                                              const std::vector<std::size_t>& cuts,
                                              const style::ProjectStyleConfig& style, PdfStandard standard,
@@ -118,7 +121,9 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
   std::vector<std::size_t> line_of_cut;
   for (std::size_t cut : cuts) line_of_cut.push_back(1 + static_cast<std::size_t>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(cut), '\n')));
   ScratchFolder scratch(output);
-  if (auto made = scratch.make(); !made) return made.take_error();
+  if (!output.empty()) {
+    if (auto made = scratch.make(); !made) return made.take_error();
+  }
   // A part's source is known by its length and hash: a part is typeset again when either changed.
   std::vector<std::pair<std::size_t, std::size_t>> texts(count, {std::string::npos, 0});
   const std::vector<PartLinks> links = part_links(source, state, cuts);
@@ -150,7 +155,9 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
         if (!report) return report.take_error();
         if (compiled->page_count <= part.stand_ins) return tavlen::err(std::string("a part set no page of its own"));
         const std::filesystem::path file = scratch.path() / ("part-" + std::to_string(k + 1) + ".pdf");
-        if (auto written = tavlen::write_scratch_file(file, compiled->bytes); !written) return written.take_error();
+        if (!output.empty()) {
+          if (auto written = tavlen::write_scratch_file(file, compiled->bytes); !written) return written.take_error();
+        }
         reports[k] = std::move(*report);
         pages[k] = compiled->page_count;
         pdfs[k] = PdfPart{file, part.stand_ins};

@@ -223,6 +223,8 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
        [](style::ProjectStyleConfig& s) { s.print_specs.restart_numbering_at_chapter_one = false; }, false, false, true},
       {"fore-edge art sliced by page", typeset::PdfStandard::none,
        [&](style::ProjectStyleConfig& s) { s.forced_edge.image = edge.string(); }},
+      {"a picture behind every page", typeset::PdfStandard::none,
+       [&](style::ProjectStyleConfig& s) { s.page_background.image = edge.string(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,7 +261,7 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     }
 
     EXPECT_EQ(labels_and_outline(parts.file), labels_and_outline(whole.file));
-    if (!style.forced_edge.image.empty()) {
+    if (!style.forced_edge.image.empty() || !style.page_background.image.empty()) {
       // The art is drawn on the pages of every part.
       const std::string images = run_tool("pdfimages -list -f 30 -l 30 '" + parts.file.string() + "'");
       EXPECT_NE(images.find("image"), std::string::npos) << images;
