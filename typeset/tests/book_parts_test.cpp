@@ -272,7 +272,10 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     }
     const std::string links = links_of(whole.file);
     EXPECT_EQ(links_of(parts.file), links);
-    if (c.cross_links || c.set == nullptr) EXPECT_NE(links.find("page"), std::string::npos) << links;
+    // Links to labels (endnotes, links between chapters) describe the page they go to.
+    if (c.cross_links || style.notes.style == style::NoteStyle::endnote) {
+      EXPECT_NE(links.find("page"), std::string::npos) << links;
+    }
     // The joined file gets its page boxes as the whole book's file does, on either hand.
     const auto boxes = [](const fs::path& pdf) {
       std::istringstream lines(run_tool("pdfinfo -box -f 1 -l 30 '" + pdf.string() + "'"));
@@ -285,7 +288,9 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     EXPECT_NE(boxes(whole.file).find("TrimBox"), std::string::npos);
     EXPECT_EQ(boxes(parts.file), boxes(whole.file));
     const std::string structure = structure_of(whole.file);
-    if (style.notes.style == style::NoteStyle::footnote) EXPECT_NE(structure.find("Note"), std::string::npos);
+    if (style.notes.style == style::NoteStyle::footnote) {
+      EXPECT_NE(structure.find("Note"), std::string::npos);
+    }
     EXPECT_EQ(structure_of(parts.file), structure);
     const std::string check = run_tool("qpdf --check '" + parts.file.string() + "'");
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
