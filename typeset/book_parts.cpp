@@ -2,11 +2,15 @@
 #include "typeset/book_parts.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string_view>
 
 #include "common/text.h"
 #include "typeset/contents_page.h"
+#include "typeset/index_page.h"
+#include "typeset/page_rules.h"
+#include "typeset/pdf_join.h"
 #include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
@@ -83,15 +87,9 @@ std::string last_book_title(std::string_view body) {
 
 }  // namespace
 
-bool may_typeset_in_parts(const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-                          std::uint64_t part_words) {
-  if (!tavlen::is_blank(style.forced_edge.image)) return false;
-  if (style.notes.style == style::NoteStyle::endnote) return false;
+bool may_typeset_in_parts(const std::vector<Section>& sections, std::uint64_t part_words) {
   std::uint64_t words = 0;
-  for (const Section& section : sections) {
-    if (section.kind == "index") return false;
-    words += section.word_count;
-  }
+  for (const Section& section : sections) words += section.word_count;
   return words > part_words;
 }
 
@@ -138,23 +136,38 @@ std::vector<std::size_t> part_cuts(const std::string& source, const BuildState& 
       break;
     }
   }
-  // Every link must find its place in its own part.
+  return cuts;
+}
+
+std::vector<PartLinks> part_links(const std::string& source, const BuildState& state, const std::vector<std::size_t>& cuts) {
+  std::vector<Labels> labels;
   for (std::size_t k = 0; k <= cuts.size(); ++k) {
     const std::size_t from = k == 0 ? state.body_start : cuts[k - 1];
     const std::size_t to = k == cuts.size() ? source.size() : cuts[k];
-    const std::string_view slice = std::string_view(source).substr(from, to - from);
-    if (slice.find("#link(<") == std::string_view::npos) continue;
-    Labels labels = labels_of(slice, {""});
-    for (const std::string& target : labels.linked) {
-      if (!labels.placed.count(target)) return {};
+    labels.push_back(labels_of(std::string_view(source).substr(from, to - from), {""}));
+  }
+  std::map<std::string, std::size_t> placed_in;
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    for (const std::string& label : labels[k].placed) placed_in.emplace(label, k);
+  }
+  std::vector<PartLinks> out(labels.size());
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    for (const std::string& target : labels[k].linked) {
+      const auto at = placed_in.find(target);
+      // A label placed nowhere stays as it is written: the engine names it as it would for the
+      // book typeset whole.
+      if (at == placed_in.end() || at->second == k || labels[k].placed.count(target)) continue;
+      out[k].elsewhere.insert(target);
+      out[at->second].reported.insert(target);
     }
   }
-  return cuts;
+  return out;
 }
 
 PartSource part_source(const std::string& source, const BuildState& state, std::size_t from, std::size_t to,
                        const std::optional<PartStart>& start, const std::map<std::string, std::string>& folios,
-                       const style::ProjectStyleConfig& style) {
+                       const style::ProjectStyleConfig& style, const PartLinks& links,
+                       const std::map<std::string, IndexMarkPlace>& index_marks) {
   if (to == std::string::npos) to = source.size();
   const std::string_view head = std::string_view(source).substr(0, state.body_start);
   const std::string_view slice = std::string_view(source).substr(from, to - from);
@@ -175,6 +188,29 @@ PartSource part_source(const std::string& source, const BuildState& state, std::
     text += ":";
   }
   text += ")\n";
+  // The last stand-in stands for the book's page before the part, on the same hand.
+  if (start) out.stand_ins = start->book_pages % 2 == 1 ? 1 : 2;
+  out.lists_index = slice.find("_ix-ext") != std::string_view::npos;
+  // The part's own marks are found where they fall: only the other parts' are listed, so that
+  // the part's source does not change with its own report.
+  const std::set<std::string> own_marks = labels_of(slice, {"ix-"}).placed;
+  text += "#let _ix-ext = (";
+  bool any_mark = false;
+  if (out.lists_index) {
+    for (const auto& [label, mark] : index_marks) {
+      if (own_marks.count(label)) continue;
+      text += std::string(any_mark ? ", " : "") + typst_quoted(label) + ": (p: " + std::to_string(mark.page) +
+              ", f: " + typst_quoted(mark.folio) + ", n: " + std::to_string(mark.number) + ", s: " +
+              typst_quoted(mark.numbering) + ")";
+      any_mark = true;
+    }
+  }
+  if (!any_mark) text += ":";
+  // A page of the part is this many pages into the book: the index page and the fore-edge art
+  // count on from it, and the page rules leave the stand-ins blank.
+  const std::string offset = std::to_string(start ? static_cast<std::int64_t>(start->book_pages) - out.stand_ins : 0);
+  text += ")\n#let _ix-offset = " + offset + "\n#" + std::string(kPartPagesState) + ".update((offset: " + offset +
+          ", stand-ins: " + std::to_string(out.stand_ins) + "))\n";
   if (start) {
     const PartEnd& at = start->previous;
     const std::string marks = std::to_string(at.marks);
@@ -184,14 +220,35 @@ PartSource part_source(const std::string& source, const BuildState& state, std::
     text += "#counter(footnote).update(" + std::to_string(at.footnotes) + ")\n";
     const std::string title = last_book_title(std::string_view(source).substr(state.body_start, from - state.body_start));
     if (!title.empty()) text += title;
-    // The last stand-in stands for the book's page before the part, on the same hand.
-    out.stand_ins = start->book_pages % 2 == 1 ? 1 : 2;
     if (out.stand_ins == 2) text += "#box[]\n#pagebreak()\n";
     text += "#box[]#counter(page).update(" + std::to_string(at.folio) + ")\n";
   }
   out.first_line = lines_to(text, text.size());
   out.book_line = lines_to(source, from);
-  text += slice;
+  if (links.elsewhere.empty()) {
+    text += slice;
+  } else {
+    // A link to a place another part holds is a link to an address that names the place, which
+    // the join turns into a link to the place: the link's text, and so the page, stay the same.
+    for (std::size_t at = 0; at < slice.size();) {
+      const std::size_t link = slice.find("link(<", at);
+      if (link == std::string_view::npos) {
+        text += slice.substr(at);
+        break;
+      }
+      std::size_t end = link + 6;
+      while (end < slice.size() && label_char(slice[end])) ++end;
+      const std::string label(slice.substr(link + 6, end - link - 6));
+      if (end < slice.size() && slice[end] == '>' && links.elsewhere.count(label)) {
+        text += slice.substr(at, link - at);
+        text += "link(" + typst_quoted(std::string(kLinkElsewhere) + label);
+        at = end + 1;
+      } else {
+        text += slice.substr(at, link + 6 - at);
+        at = link + 6;
+      }
+    }
+  }
 
   // The report, placed after the part's last word: where it leaves the book, and the folio of
   // every section and heading it holds, as the contents page would show it.
@@ -203,20 +260,30 @@ PartSource part_source(const std::string& source, const BuildState& state, std::
   for (const std::string& label : labels.placed) text += typst_quoted(label) + ", ";
   text += ") {\n  let hits = query(label(l))\n  if hits.len() > 0 { out.insert(l, _toc-folio(hits.first().location())) }\n}\n"
           "[#metadata(out) <_part-folios>]\n}\n";
+  text += "#context {\nlet _ix-folio(loc) = { " + index_folio_typst(style) + " }\nlet out = (:)\nfor l in (";
+  for (const std::string& label : own_marks) text += typst_quoted(label) + ", ";
+  text += ") {\n  let hits = query(label(l))\n  if hits.len() > 0 {\n    let loc = hits.first().location()\n"
+          "    out.insert(l, (page: loc.page(), f: _ix-folio(loc), n: counter(page).at(loc).first(), s: "
+          "_numbering-style.at(loc)))\n  }\n}\n[#metadata(out) <_part-index>]\n}\n";
+  text += "#context {\nlet out = (:)\nfor l in (";
+  for (const std::string& label : links.reported) text += typst_quoted(label) + ", ";
+  text += ") {\n  let hits = query(label(l))\n  if hits.len() > 0 {\n    let p = hits.first().location().position()\n"
+          "    out.insert(l, (page: p.page, x: p.x.pt(), y: p.y.pt(), number: counter(page).at(hits.first().location()).first()))\n  }\n}\n[#metadata(out) <_part-places>]\n}\n";
   return out;
 }
 
-std::vector<std::string> part_queries() { return {"<_part-end>", "<_part-folios>"}; }
+std::vector<std::string> part_queries() { return {"<_part-end>", "<_part-folios>", "<_part-places>", "<_part-index>"}; }
 
 tavlen::Result<PartReport> read_part_report(const std::vector<tavlen::Json>& queried) {
   const auto bad = [] { return tavlen::err(std::string("a part did not report where it left the book")); };
-  if (queried.size() != 2 || !queried[0].is_array() || queried[0].size() != 1 || !queried[1].is_array() ||
-      queried[1].size() != 1) {
-    return bad();
+  if (queried.size() != 4) return bad();
+  for (const tavlen::Json& answer : queried) {
+    if (!answer.is_array() || answer.size() != 1 || !answer[0].is_object()) return bad();
   }
   const tavlen::Json& end = queried[0][0];
   const tavlen::Json& folios = queried[1][0];
-  if (!end.is_object() || !folios.is_object()) return bad();
+  const tavlen::Json& places = queried[2][0];
+  const tavlen::Json& marks = queried[3][0];
   PartReport out;
   auto integer = [&](const char* key, std::int64_t& into) {
     auto it = end.find(key);
@@ -237,6 +304,26 @@ tavlen::Result<PartReport> read_part_report(const std::vector<tavlen::Json>& que
   for (auto it = folios.begin(); it != folios.end(); ++it) {
     if (!it->is_string()) return bad();
     out.folios[it.key()] = it->get<std::string>();
+  }
+  for (auto it = places.begin(); it != places.end(); ++it) {
+    if (!it->is_object()) return bad();
+    const auto page = it->find("page"), x = it->find("x"), y = it->find("y"), number = it->find("number");
+    if (page == it->end() || !page->is_number_integer() || x == it->end() || !x->is_number() || y == it->end() ||
+        !y->is_number() || number == it->end() || !number->is_number_integer()) {
+      return bad();
+    }
+    out.places[it.key()] =
+        PartPlace{page->get<std::int64_t>(), x->get<double>(), y->get<double>(), number->get<std::int64_t>()};
+  }
+  for (auto it = marks.begin(); it != marks.end(); ++it) {
+    if (!it->is_object()) return bad();
+    const auto page = it->find("page"), folio = it->find("f"), number = it->find("n"), numbering = it->find("s");
+    if (page == it->end() || !page->is_number_integer() || folio == it->end() || !folio->is_string() ||
+        number == it->end() || !number->is_number_integer() || numbering == it->end() || !numbering->is_string()) {
+      return bad();
+    }
+    out.index_marks[it.key()] = IndexMarkPlace{page->get<std::int64_t>(), folio->get<std::string>(),
+                                               number->get<std::int64_t>(), numbering->get<std::string>()};
   }
   return out;
 }

@@ -49,15 +49,21 @@ bool chapter_after(const compile::Section& section, const std::vector<compile::S
 
 }  // namespace
 
-std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan, const style::ProjectStyleConfig& style) {
+std::string index_folio_typst(const style::ProjectStyleConfig& style) {
+  return style.print_specs.restart_numbering_at_chapter_one ? "numbering(_numbering-style.at(loc), ..counter(page).at(loc))"
+                                                            : "str(counter(page).at(loc).first())";
+}
+
+std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan, const style::ProjectStyleConfig& style,
+                                   bool elsewhere) {
   const bool restart = style.print_specs.restart_numbering_at_chapter_one;
-  const std::string folio = restart ? "numbering(_numbering-style.at(loc), ..counter(page).at(loc))"
-                                    : "str(counter(page).at(loc).first())";
-  // Whether the page of `b` is the page after that of `a` and its folio follows on: across a
-  // restart of the numbering (or a change of its style) the two pages are not one run.
+  // Each mark found is read as its page through the book, its folio, the page counter and the
+  // folio style there, so that a mark another part reported (`_ix-ext`, of a book typeset in
+  // parts) reads as one found here. Whether the page of `b` is the page after that of `a` and its
+  // folio follows on: across a restart of the numbering (or a change of its style) the two pages
+  // are not one run.
   const std::string follows =
-      "b.page() == a.page() + 1 and counter(page).at(b).first() == counter(page).at(a).first() + 1" +
-      std::string(restart ? " and _numbering-style.at(b) == _numbering-style.at(a)" : "");
+      "b.p == a.p + 1 and b.n == a.n + 1" + std::string(restart ? " and b.s == a.s" : "");
   std::string groups;
   for (const auto& group : plan.groups) {
     groups += "  #block(above: 1.1em, below: 0.45em, sticky: true)[#text(weight: \"bold\")[" + quoted(group.letter) +
@@ -71,22 +77,27 @@ std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan,
       }
     }
   }
+  const std::string found = elsewhere ? " else if k in _ix-ext { _ix-ext.at(k) }" : "";
   // Each key found gives a span from its mark to the end of a ranged mark on a later page. Spans
   // sorted by their first page join when one starts no later than the page where the joined span
   // ends, or on the page after it when the folios follow on, so marks on 3, 4 and a range from 4
   // to 6 read "3–6" while marks on "ii" and on the "1" after it stay apart.
-  return "#context {\nlet _ix-folio(loc) = { " + folio + " }\nlet _ix-follows(a, b) = " + follows +
-         "\nlet _ix-at(keys) = {\n  let spans = ()\n  for k in keys {\n    let s = query(label(k))\n"
-         "    if s.len() > 0 {\n      let a = s.first().location()\n      let e = query(label(k + \"-end\"))\n"
-         "      let b = if e.len() > 0 and e.first().location().page() > a.page() { e.first().location() } else { a }\n"
+  return "#context {\nlet _ix-folio(loc) = { " + index_folio_typst(style) +
+         " }\nlet _ix-mark(loc) = (p: loc.page()" + (elsewhere ? " + _ix-offset" : "") +
+         ", f: _ix-folio(loc), n: counter(page).at(loc).first(), s: " + (restart ? "_numbering-style.at(loc)" : "\"\"") +
+         ")\nlet _ix-find(k) = {\n  let s = query(label(k))\n  if s.len() > 0 { _ix-mark(s.first().location()) }" + found +
+         " else { none }\n}\nlet _ix-follows(a, b) = " + follows +
+         "\nlet _ix-at(keys) = {\n  let spans = ()\n  for k in keys {\n    let a = _ix-find(k)\n"
+         "    if a != none {\n      let e = _ix-find(k + \"-end\")\n"
+         "      let b = if e != none and e.p > a.p { e } else { a }\n"
          "      spans.push((a, b))\n    }\n  }\n  let merged = ()\n"
-         "  for s in spans.sorted(key: s => s.at(0).page()) {\n"
-         "    if merged.len() > 0 and (s.at(0).page() <= merged.at(-1).at(1).page() or "
+         "  for s in spans.sorted(key: s => s.at(0).p) {\n"
+         "    if merged.len() > 0 and (s.at(0).p <= merged.at(-1).at(1).p or "
          "_ix-follows(merged.at(-1).at(1), s.at(0))) {\n"
-         "      if s.at(1).page() > merged.at(-1).at(1).page() { merged.at(-1) = (merged.at(-1).at(0), s.at(1)) }\n"
+         "      if s.at(1).p > merged.at(-1).at(1).p { merged.at(-1) = (merged.at(-1).at(0), s.at(1)) }\n"
          "    } else { merged.push(s) }\n  }\n"
-         "  let ps = merged.map(s => if s.at(0).page() == s.at(1).page() { _ix-folio(s.at(0)) } else { _ix-folio(s.at(0)) "
-         "+ \"\u2013\" + _ix-folio(s.at(1)) }).dedup()\n"
+         "  let ps = merged.map(s => if s.at(0).p == s.at(1).p { s.at(0).f } else { s.at(0).f "
+         "+ \"\u2013\" + s.at(1).f }).dedup()\n"
          "  if ps.len() > 0 { [, #ps.join(\", \")] }\n}\n"
          "set par(first-line-indent: 0pt, hanging-indent: 2em, justify: false, spacing: 0.4em)\n"
          "set text(size: 0.92em)\ncolumns(2, gutter: 1.6em)[\n" +
@@ -107,7 +118,9 @@ std::string index_section_typst(TypstRun& run, const SectionMarkupInput& input) 
   {
     DepthGuard guard(run.markup.suppress_indent_depth);
     out += bookparts::book_index::with_plan(run.index, 
-        [&](const bookparts::book_index::IndexPlan& plan) { return build_index_body_typst(plan, style); });
+        [&](const bookparts::book_index::IndexPlan& plan) {
+          return build_index_body_typst(plan, style, run.markup.typeset_in_parts);
+        });
   }
   if (folio_off) out += "\n#_mark-folio-off";
   return out + "\n" + std::string(kSectionEndMarks) + "\n";

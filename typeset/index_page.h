@@ -13,8 +13,14 @@
 namespace tavlen::typeset {
 
 // The two-column body of the index page: a bold letter per group, each entry and sub-entry with
-// its pages and its cross references.
-std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan, const style::ProjectStyleConfig& style);
+// its pages and its cross references. With `elsewhere` (a book typeset in parts), a mark the
+// page's own typesetting does not hold is read from `_ix-ext`, which the part's source defines
+// from the other parts' reports, and a page of its own is counted on by `_ix-offset`.
+std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan, const style::ProjectStyleConfig& style,
+                                   bool elsewhere = false);
+
+// The folio of the page at `loc`, as the index page shows it.
+std::string index_folio_typst(const style::ProjectStyleConfig& style);
 
 // A section of kind "index": a page of its own with a centred title and the body of the index
 // plan installed in the run (no entries without one).

@@ -290,7 +290,25 @@ std::string update_of(const std::string& pdf, QPDF& doc, std::size_t previous_xr
   return out;
 }
 
+// Gives each page its boxes and each changed character map its text in the parsed file, for a
+// file written anew.
+void set_boxes_and_maps(const std::vector<QPDFObjectHandle>& pages, const std::vector<std::optional<PageBoxes>>& boxes,
+                        const std::vector<ChangedMap>& cmaps) {
+  set_boxes(pages, boxes);
+  for (const ChangedMap& cmap : cmaps) {
+    QPDFObjectHandle stream = cmap.stream;
+    stream.replaceStreamData(cmap.text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  }
+}
+
 }  // namespace
+
+void set_page_boxes_in(QPDF& doc, float bleed_in, bool right_to_left) {
+  std::vector<QPDFObjectHandle> pages;
+  for (auto& page : QPDFPageDocumentHelper(doc).getAllPages()) pages.push_back(page.getObjectHandle());
+  set_boxes_and_maps(pages, boxes_of(pages, bleed_in * 72.0f, right_to_left), spell_out_inserted_hyphens(pages));
+  (void)drop_false_suspects(doc);
+}
 
 tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_left) {
   auto update = page_boxes_update(pdf, bleed_in, right_to_left);
@@ -328,10 +346,7 @@ tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, 
       if (parsed) *parsed = std::move(held);
       return update;
     }
-    set_boxes(pages, boxes);
-    for (ChangedMap& cmap : cmaps) {
-      cmap.stream.replaceStreamData(cmap.text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    }
+    set_boxes_and_maps(pages, boxes, cmaps);
     QPDFWriter writer(doc);
     writer.setOutputMemory();
     writer.write();

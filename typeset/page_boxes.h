@@ -9,6 +9,8 @@
 
 #include "common/result.h"
 
+class QPDF;
+
 namespace tavlen::typeset {
 
 // Rewrites `pdf` in place: a file that ends with a classic cross-reference table keeps its bytes
@@ -25,5 +27,9 @@ tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_le
 // to let go where its release costs no time.
 tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, bool right_to_left,
                                               std::shared_ptr<void>* parsed = nullptr);
+
+// The same pass on a parsed file that is then written anew, as the join of a long book's parts
+// writes its file. Throws qpdf's exceptions.
+void set_page_boxes_in(QPDF& doc, float bleed_in, bool right_to_left);
 
 }  // namespace tavlen::typeset

@@ -95,13 +95,16 @@ std::string forced_edge_set_typst(TypstRun& run, const style::ProjectStyleConfig
   std::string n = std::to_string(page_count);
   std::string index = preview ? "150" : edge.reverse ? n + " - _p" : "_p - 1";
   return "\n" + banner("Forced edges") + "\n// Fore-edge artwork sliced across " + n +
-         " pages; slice N is printed into\n// the outer bleed of page N, so the trimmed block shows the picture edge-on.\n"
-         "#set page(foreground: context {\n  let _p = here().page()\n  let _i = calc.clamp(" + index + ", 0, " +
+         " pages; slice N is printed into\n// the outer bleed of page N, so the trimmed block shows the picture edge-on\n"
+         "// (a part of a long book counts its pages on from the pages before it, and draws nothing on\n"
+         "// the stand-in pages it starts with).\n"
+         "#set page(foreground: context {\n  let _part = " + std::string(kPartPagesState) + ".get()\n"
+         "  if here().page() > _part.stand-ins {\n  let _p = here().page() + _part.offset\n  let _i = calc.clamp(" + index + ", 0, " +
          std::to_string(page_count - 1) + ")\n  place(\n    (if " + page_test(run, "_p") +
          " { left } else { right }) + top,\n    box(width: " + tavlen::fixed_f32(w, 4) +
          "in, height: 100%, clip: true, place(top + left, dx: -_i * " + tavlen::fixed_f32(w, 4) + "in, image(\"" +
          typst_escape_path(*picture) + "\", width: " + tavlen::fixed_f32(strip, 4) +
-         "in, height: 100%, fit: \"stretch\")))\n  )\n})\n";
+         "in, height: 100%, fit: \"stretch\")))\n  )\n  }\n})\n";
 }
 
 std::string element_typst_family(const std::string& family, const std::optional<style::CustomFontSpec>& custom_font,

@@ -6,12 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "style/project_style.h"
 #include "typeset/typst_preamble.h"
 #include "typeset/build_state.h"
 
 namespace tavlen::typeset {
+
+// The state that a part of a long book sets at its start and the page rules read: how many pages
+// of the book come before the part's pages, and how many stand-in pages it starts with, which the
+// fore-edge art leaves blank (none in a book typeset whole).
+inline constexpr std::string_view kPartPagesState = "state(\"_part-pages\", (offset: 0, stand-ins: 0))";
 
 // "#set page(background: ...)" with the picture, the veil of the page colour below full presence
 // and the text-block mask for margins only; empty without a picture that resolves. A picture

@@ -1,7 +1,6 @@
 // The join of a long book's parts (pdf_join.h) over qpdf's object copier.
 #include "typeset/pdf_join.h"
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
@@ -11,6 +10,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -308,15 +308,50 @@ void shift_page_keys(Handle page, long long offset, std::set<QPDFObjGen>& shifte
   });
 }
 
+// The links to other parts' places made links to those places, as the engine writes a link to a
+// place of its own file: to a point 10 points above it (so that the line before shows), described
+// by the page's number.
+void resolve_links(QPDF& base, const std::map<std::string, BookPlace>& places) {
+  const std::vector<Handle>& pages = base.getAllPages();
+  std::set<QPDFObjGen> seen;
+  for (Handle page : pages) {
+    for (Handle annotation : items_of(page.getKey("/Annots"))) {
+      if (!annotation.isDictionary() || (annotation.isIndirect() && !seen.insert(annotation.getObjGen()).second)) continue;
+      Handle action = annotation.getKey("/A");
+      if (!action.isDictionary() || !action.getKey("/S").isNameAndEquals("/URI") || !action.getKey("/URI").isString()) continue;
+      const std::string address = action.getKey("/URI").getStringValue();
+      if (address.rfind(kLinkElsewhere, 0) != 0) continue;
+      const auto found = places.find(address.substr(kLinkElsewhere.size()));
+      if (found == places.end() || found->second.page < 1 || found->second.page > pages.size()) {
+        throw Unjoinable("a link's place in another part was not reported");
+      }
+      const BookPlace& place = found->second;
+      Handle target = pages[place.page - 1];
+      Handle box = target.getKey("/MediaBox");
+      if (!box.isArray() || box.getArrayNItems() != 4 || !box.getArrayItem(3).isNumber()) {
+        throw Unjoinable("a linked page has no media box");
+      }
+      const double top = box.getArrayItem(3).getNumericValue();
+      annotation.removeKey("/A");
+      annotation.replaceKey("/Dest", Handle::newArray({target, Handle::newName("/XYZ"), Handle::newReal(place.x, 6),
+                                                       Handle::newReal(top - std::max(place.y - 10.0, 0.0), 6),
+                                                       Handle::newInteger(0)}));
+      annotation.replaceKey("/Contents", Handle::newString("page " + std::to_string(place.number)));
+    }
+  }
+}
+
 struct OpenPart {
   std::unique_ptr<QPDF> doc;
   std::vector<Handle> pages;
 };
 
-OpenPart open_part(const PdfPart& part, std::size_t index) {
+// A part read from its file: qpdf reads an object when it is first asked for, and a copied
+// stream's data is read from the part's file only when the joined file is written.
+OpenPart open_part(const PdfPart& part) {
   OpenPart out{std::make_unique<QPDF>(), {}};
   out.doc->setSuppressWarnings(true);
-  out.doc->processMemoryFile(("part-" + std::to_string(index) + ".pdf").c_str(), part.bytes.data(), part.bytes.size());
+  out.doc->processFile(part.file.c_str());
   out.doc->pushInheritedAttributesToPage();
   out.pages = out.doc->getAllPages();
   if (out.pages.size() < part.stand_in_pages) throw Unjoinable("a part has fewer pages than its stand-ins");
@@ -329,18 +364,18 @@ OpenPart open_part(const PdfPart& part, std::size_t index) {
   return out;
 }
 
-std::string join(const std::vector<PdfPart>& parts) {
-  std::vector<OpenPart> open;
-  for (std::size_t i = 0; i < parts.size(); ++i) open.push_back(open_part(parts[i], i));
+void join(const std::vector<PdfPart>& parts, const std::filesystem::path& out, const std::map<std::string, BookPlace>& places,
+          const std::function<void(QPDF&)>& finish) {
   if (parts.front().stand_in_pages != 0) throw Unjoinable("the first part starts with stand-ins");
-  QPDF& base = *open.front().doc;
+  OpenPart first_part = open_part(parts.front());
+  QPDF& base = *first_part.doc;
   Handle catalog = base.getRoot();
   QPDFPageDocumentHelper base_pages(base);
 
   std::vector<Handle> labels;
-  bool labelled = false;
-  std::size_t count = open.front().pages.size();
-  for (const OpenPart& part : open) labelled = labelled || part.doc->getRoot().hasKey("/PageLabels");
+  const bool labelled = catalog.hasKey("/PageLabels");
+  std::size_t count = first_part.pages.size();
+  first_part.pages.clear();
   if (labelled) {
     QPDFPageLabelDocumentHelper(base).getLabelsForPageRange(0, static_cast<long long>(count) - 1, 0, labels);
   }
@@ -349,10 +384,13 @@ std::string join(const std::vector<PdfPart>& parts) {
   StructureJoin structure(base, catalog.getKey("/StructTreeRoot"));
   std::string version = base.getPDFVersion();
   std::set<QPDFObjGen> shifted;
-  for (std::size_t i = 1; i < open.size(); ++i) {
-    QPDF& part = *open[i].doc;
-    const std::vector<Handle>& pages = open[i].pages;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    // The part is let go at the end of its turn: what was copied of it refers to its file alone.
+    OpenPart open = open_part(parts[i]);
+    QPDF& part = *open.doc;
+    const std::vector<Handle>& pages = open.pages;
     const std::size_t first = parts[i].stand_in_pages;
+    if (part.getRoot().hasKey("/PageLabels") != labelled) throw Unjoinable("only some parts have page labels");
     if (part.getPDFVersion() > version) version = part.getPDFVersion();
     // The pages first and their links after, so that a link to a later page of the part finds
     // that page copied.
@@ -379,6 +417,7 @@ std::string join(const std::vector<PdfPart>& parts) {
     structure.append(part, part.getRoot().getKey("/StructTreeRoot"), offset);
     count += pages.size() - first;
   }
+  resolve_links(base, places);
   structure.finish();
   if (labelled) {
     Handle tree = Handle::newDictionary();
@@ -386,25 +425,24 @@ std::string join(const std::vector<PdfPart>& parts) {
     catalog.replaceKey("/PageLabels", base.makeIndirectObject(tree));
   }
   set_metadata_pages(catalog, count);
+  if (finish) finish(base);
 
-  QPDFWriter writer(base);
-  writer.setOutputMemory();
-  // A classic cross-reference table, so that the page-box pass appends its update; the streams as
-  // the engine compressed them.
+  QPDFWriter writer(base, out.c_str());
+  // The streams as the engine compressed them.
   writer.setObjectStreamMode(qpdf_o_disable);
   writer.setDecodeLevel(qpdf_dl_none);
   writer.setMinimumPDFVersion(version);
   writer.write();
-  auto buffer = writer.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
 }  // namespace
 
-tavlen::Result<std::string> join_pdf_parts(const std::vector<PdfPart>& parts) {
+tavlen::Status join_pdf_parts(const std::vector<PdfPart>& parts, const std::filesystem::path& out,
+                              const std::map<std::string, BookPlace>& places, const std::function<void(QPDF&)>& finish) {
   if (parts.empty()) return tavlen::err(std::string("there are no parts to join"));
   try {
-    return join(parts);
+    join(parts, out, places, finish);
+    return {};
   } catch (const Unjoinable& e) {
     return tavlen::err(std::string(e.what()));
   } catch (const std::exception& e) {

@@ -81,17 +81,54 @@ ProofWorld part_world(const ProofWorld& book, const PartSource& part, std::size_
   return out;
 }
 
-// The book typeset part by part and the parts joined; an error when a part or the join fails, or
-// the contents' page numbers do not settle, for the caller to typeset the book whole.
+// A folder of scratch files beside the output (none without one), removed with what it holds when
+// it goes.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::filesystem::path& output)
+      : path_(output.empty() ? std::filesystem::path() : tavlen::temporary_beside(output)) {}
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  tavlen::Status make() {
+    std::error_code ec;
+    std::filesystem::create_directories(path_, ec);
+    if (ec) return tavlen::err("Could not write " + tavlen::path_text(path_) + ": " + ec.message() + ".");
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    return {};
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The book typeset part by part and the parts joined into a file beside `output`, with its page
+// boxes (neither written nor joined without `output`: only the page count is wanted); an error
+// when a part or the join fails, or the contents' page numbers do not settle, for the caller to
+// typeset the book whole. Each part's file is written as soon as it is typeset and only its
+// source's length and hash are kept, so that what this process holds follows a part, not the book.
 tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const BuildState& state,
                                              const std::vector<std::size_t>& cuts,
                                              const style::ProjectStyleConfig& style, PdfStandard standard,
+                                             bool right_to_left, const std::filesystem::path& output,
                                              engine::EngineHost& host) {
   const std::string& source = book.world.source;
   const std::size_t count = cuts.size() + 1;
   std::vector<std::size_t> line_of_cut;
   for (std::size_t cut : cuts) line_of_cut.push_back(1 + static_cast<std::size_t>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(cut), '\n')));
-  std::vector<std::string> texts(count);
+  ScratchFolder scratch(output);
+  if (!output.empty()) {
+    if (auto made = scratch.make(); !made) return made.take_error();
+  }
+  // A part's source is known by its length and hash: a part is typeset again when either changed.
+  std::vector<std::pair<std::size_t, std::size_t>> texts(count, {std::string::npos, 0});
+  const std::vector<PartLinks> links = part_links(source, state, cuts);
+  std::map<std::string, BookPlace> places;
+  std::map<std::string, IndexMarkPlace> index_marks;
   std::vector<PdfPart> pdfs(count);
   std::vector<PartReport> reports(count);
   std::vector<std::uint32_t> pages(count, 0);
@@ -106,8 +143,9 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t from = k == 0 ? state.body_start : cuts[k - 1];
       const std::size_t to = k + 1 < count ? cuts[k] : std::string::npos;
-      PartSource part = part_source(source, state, from, to, start, folios, style);
-      if (part.text != texts[k]) {
+      PartSource part = part_source(source, state, from, to, start, folios, style, links[k], index_marks);
+      const std::pair<std::size_t, std::size_t> known{part.text.size(), std::hash<std::string>{}(part.text)};
+      if (known != texts[k]) {
         typeset_any = true;
         ++typesettings;
         const std::size_t lines_to = k + 1 < count ? line_of_cut[k] : std::numeric_limits<std::size_t>::max() / 2;
@@ -116,23 +154,71 @@ tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const Build
         auto report = read_part_report(compiled->queried);
         if (!report) return report.take_error();
         if (compiled->page_count <= part.stand_ins) return tavlen::err(std::string("a part set no page of its own"));
+        const std::filesystem::path file = scratch.path() / ("part-" + std::to_string(k + 1) + ".pdf");
+        if (!output.empty()) {
+          if (auto written = tavlen::write_scratch_file(file, compiled->bytes); !written) return written.take_error();
+        }
         reports[k] = std::move(*report);
         pages[k] = compiled->page_count;
-        pdfs[k] = PdfPart{std::move(compiled->bytes), part.stand_ins};
-        texts[k] = std::move(part.text);
+        pdfs[k] = PdfPart{file, part.stand_ins};
+        texts[k] = known;
       }
       for (const auto& [label, folio] : reports[k].folios) folios[label] = folio;
+      for (const auto& [label, place] : reports[k].places) {
+        if (place.page <= static_cast<std::int64_t>(pdfs[k].stand_in_pages)) return tavlen::err(std::string("a linked place fell on a stand-in page"));
+        places[label] = BookPlace{static_cast<std::size_t>(static_cast<std::int64_t>(book_pages) + place.page - pdfs[k].stand_in_pages),
+                                  place.x, place.y, place.number};
+      }
+      for (const auto& [label, mark] : reports[k].index_marks) {
+        IndexMarkPlace in_book = mark;
+        in_book.page = static_cast<std::int64_t>(book_pages) + mark.page - pdfs[k].stand_in_pages;
+        index_marks[label] = std::move(in_book);
+      }
       book_pages += pages[k] - pdfs[k].stand_in_pages;
       start = PartStart{reports[k].end, book_pages};
     }
+    if (!typeset_any && output.empty()) {
+      CompiledPdf out;
+      out.page_count = static_cast<std::uint32_t>(book_pages);
+      out.parts = static_cast<std::uint32_t>(count);
+      return out;
+    }
     if (!typeset_any) {
-      auto joined = join_pdf_parts(pdfs);
-      if (!joined) return joined.take_error();
+      const std::filesystem::path joined = tavlen::temporary_beside(output);
+      const float bleed = style.print_specs.bleed_size_in;
+      auto done = join_pdf_parts(pdfs, joined, places, [&](QPDF& doc) { set_page_boxes_in(doc, bleed, right_to_left); });
+      if (!done) {
+        std::error_code ec;
+        std::filesystem::remove(joined, ec);
+        return done.take_error();
+      }
       applog::log(kLogTag, "typeset in " + std::to_string(count) + " parts (" + std::to_string(typesettings) + " typesettings)");
-      return CompiledPdf{std::move(*joined), static_cast<std::uint32_t>(book_pages), {}, static_cast<std::uint32_t>(count)};
+      CompiledPdf out;
+      out.file = joined;
+      out.page_count = static_cast<std::uint32_t>(book_pages);
+      out.parts = static_cast<std::uint32_t>(count);
+      return out;
     }
   }
   return tavlen::err(std::string("the contents' page numbers did not settle"));
+}
+
+// Removes the joined file of a build whose file is not kept (the first build for forced edges).
+void discard_joined(const CompiledPdf& compiled) {
+  if (compiled.file.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(compiled.file, ec);
+}
+
+// Gives the finished file `temporary` the name `target`, over what is there: its data synced to
+// the disk before the rename, the folder after it. The error is the system's reason alone.
+tavlen::Status replace_with(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+  if (auto synced = tavlen::sync_to_disk(temporary); !synced) return synced;
+  std::error_code ec;
+  std::filesystem::rename(temporary, target, ec);
+  if (ec) return tavlen::err(ec.message());
+  const std::filesystem::path folder = target.parent_path();
+  return tavlen::sync_to_disk(folder.empty() ? std::filesystem::path(".") : folder);
 }
 
 // One build: the source, the world, the compile.
@@ -143,8 +229,8 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
                                        std::uint32_t page_count, PdfStandard standard,
                                        const std::optional<citations::CitationPlan>& citation_plan,
                                        engine::EngineHost& host, std::string* source_out = nullptr,
-                                       std::uint64_t part_words = kPartWords) {
-  run.markup.typeset_in_parts = !forced_edges && may_typeset_in_parts(sections, style, part_words);
+                                       std::uint64_t part_words = kPartWords, bool pages_only = false) {
+  run.markup.typeset_in_parts = may_typeset_in_parts(sections, part_words);
   std::string source =
       build_typst_source(run, request, sections, style, facts, forced_edges, page_count, citation_plan);
   // The debug copy is written while the engine typesets: it is fsynced, and nothing waits for it
@@ -165,7 +251,8 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
   if (run.markup.typeset_in_parts) {
     const std::vector<std::size_t> cuts = part_cuts(world.world.source, run.build, sections, part_words);
     if (!cuts.empty()) {
-      auto parts = compile_in_parts(world, run.build, cuts, style, standard, host);
+      auto parts = compile_in_parts(world, run.build, cuts, style, standard, typst_direction(run.direction).rtl_book,
+                                    pages_only ? std::filesystem::path() : std::filesystem::path(request.output_path), host);
       if (parts) return parts;
       applog::log(kLogTag, "typeset whole: " + parts.error());
     }
@@ -256,7 +343,11 @@ tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, engine::Engin
   options.queries = std::move(queries);
   auto out = host.compile(options);
   if (!out) return out.take_error();
-  return CompiledPdf{std::move(out->bytes), static_cast<std::uint32_t>(out->page_count), std::move(out->queried)};
+  CompiledPdf compiled;
+  compiled.bytes = std::move(out->bytes);
+  compiled.page_count = static_cast<std::uint32_t>(out->page_count);
+  compiled.queried = std::move(out->queried);
+  return compiled;
 }
 
 tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
@@ -304,8 +395,9 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   bool forced_edges = !tavlen::is_blank(effective.forced_edge.image);
   std::optional<std::uint32_t> page_count;
   if (forced_edges) {
+    // The first build only counts the pages the art is sliced across.
     auto first = build_once(run, request, sections, effective, facts, font_cache, false, 0, PdfStandard::none,
-                            citation_plan, host);
+                            citation_plan, host, nullptr, part_words, true);
     if (first) page_count = first->page_count;
     state.image_warnings.clear();
   }
@@ -315,24 +407,34 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   auto compiled = build_once(run, request, sections, effective, facts, font_cache, page_count.has_value(),
                              page_count.value_or(0), standard, citation_plan, host, &source, part_words);
   if (!compiled) return compiled.take_error();
-  applog::log(kLogTag, "timing: typst layout+pdf " + seconds_text(std::chrono::steady_clock::now() - start) + " (" +
-                           std::to_string(source.size() / 1024) + " KB source, " +
-                           std::to_string(compiled->bytes.size() / 1024) + " KB pdf)");
+  if (!compiled->file.empty()) {
+    // The joined file is written beside the output with its page boxes: it takes the output's name.
+    applog::log(kLogTag, "timing: typst layout+pdf in parts " + seconds_text(std::chrono::steady_clock::now() - start));
+    if (auto placed = replace_with(compiled->file, request.output_path); !placed) {
+      discard_joined(*compiled);
+      return tavlen::err("Failed to write PDF: Could not write " + tavlen::path_text(request.output_path) + ": " +
+                         placed.error() + ".");
+    }
+  } else {
+    applog::log(kLogTag, "timing: typst layout+pdf " + seconds_text(std::chrono::steady_clock::now() - start) + " (" +
+                             std::to_string(source.size() / 1024) + " KB source, " +
+                             std::to_string(compiled->bytes.size() / 1024) + " KB pdf)");
 
-  // The direction is the one this build decided.
-  bool rtl = typst_direction(run.direction).rtl_book;
-  std::shared_ptr<void> parsed;
-  auto boxes = page_boxes_update(compiled->bytes, effective.print_specs.bleed_size_in, rtl, &parsed);
-  if (!boxes) applog::log(kLogTag, "trim box: " + boxes.error() + "; written without one");
-  const std::string_view update = boxes ? std::string_view(*boxes) : std::string_view();
-  // Letting a long book's parsed file go takes a few milliseconds: it goes while the file is written.
-  std::jthread release([held = std::move(parsed)]() mutable { held.reset(); });
+    // The direction is the one this build decided.
+    bool rtl = typst_direction(run.direction).rtl_book;
+    std::shared_ptr<void> parsed;
+    auto boxes = page_boxes_update(compiled->bytes, effective.print_specs.bleed_size_in, rtl, &parsed);
+    if (!boxes) applog::log(kLogTag, "trim box: " + boxes.error() + "; written without one");
+    const std::string_view update = boxes ? std::string_view(*boxes) : std::string_view();
+    // Letting a long book's parsed file go takes a few milliseconds: it goes while the file is written.
+    std::jthread release([held = std::move(parsed)]() mutable { held.reset(); });
 
-  start = std::chrono::steady_clock::now();
-  if (auto written = tavlen::write_file_atomic(request.output_path, {compiled->bytes, update}); !written) {
-    return tavlen::err("Failed to write PDF: " + written.error());
+    start = std::chrono::steady_clock::now();
+    if (auto written = tavlen::write_file_atomic(request.output_path, {compiled->bytes, update}); !written) {
+      return tavlen::err("Failed to write PDF: " + written.error());
+    }
+    applog::log(kLogTag, "timing: pdf write " + seconds_text(std::chrono::steady_clock::now() - start));
   }
-  applog::log(kLogTag, "timing: pdf write " + seconds_text(std::chrono::steady_clock::now() - start));
 
   std::vector<compile::ExportWarning> warnings = std::move(state.image_warnings);
   state.image_warnings.clear();

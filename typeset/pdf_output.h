@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ std::vector<compile::ExportWarning> chapter_order_warnings(const style::ProjectS
 
 struct CompiledPdf {
   std::string bytes;
+  // A book typeset in parts is joined into this file, beside the output and with its page boxes,
+  // in place of `bytes`.
+  std::filesystem::path file;
   std::uint32_t page_count = 0;
   std::vector<tavlen::Json> queried;  // the answers to the compile's queries
   std::uint32_t parts = 1;            // the typesettings whose files were joined

@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
+#include "common/atomic_file.h"
 #include "compile/book_facts.h"
 #include "compile/manuscript_walk.h"
 #include "compile/tests/walk_fixture.h"
 #include "engine/engine_host.h"
+#include "pictures/picture_convert.h"
 #include "typeset/pdf_join.h"
 #include "typeset/pdf_output.h"
 #include "typeset/tests/pdf_tools.h"
@@ -38,7 +42,11 @@ Json footnote(const std::string& text) {
 // Front matter, the contents page (the automatic one, or one the author placed before a
 // dedication) and chapters of one to three pages, each with a footnote, so that chapters end on
 // either hand and recto starts leave blank pages between.
-compile::testing::Book long_book(bool placed_contents) {
+// With `cross_links`, the second chapter links to the eleventh and the eleventh back to the
+// second, so that a link goes from one part into another both ways. With `index`, every chapter
+// marks "Lamp", a range of "River" runs from the fifth chapter into the eighth, and an index page
+// ends the book.
+compile::testing::Book long_book(bool placed_contents, bool cross_links = false, bool index = false) {
   auto book = compile::testing::Book::make();
   book.add("", "A Book", "title_page", doc({para("")}).dump());
   if (placed_contents) {
@@ -50,8 +58,22 @@ compile::testing::Book long_book(bool placed_contents) {
     const int paragraphs = 2 + (c * 5) % 9;
     for (int p = 0; p < paragraphs; ++p) body.push_back(para(words(60, c + p)));
     body.push_back(para({text(words(12, c)), footnote("A note on chapter " + std::to_string(c + 1) + ".")}));
+    if (index) {
+      const std::string n = std::to_string(c + 1);
+      Json marks = Json::array({text("Marked. "), node("indexMark", {}, {{"id", "lamp-" + n}, {"term", "Lamp"}})});
+      if (c == 4) marks.push_back(node("indexMark", {}, {{"id", "river"}, {"term", "River"}}));
+      if (c == 7) marks.push_back(node("indexEnd", {}, {{"id", "river"}}));
+      if (c % 3 == 0) marks.push_back(node("indexMark", {}, {{"id", "storm-" + n}, {"term", "Storm"}, {"sub", "at sea"}}));
+      body.insert(body.begin() + 1, Json{{"type", "paragraph"}, {"content", marks}});
+    }
+    if (cross_links && (c == 1 || c == 10)) {
+      const std::string to = c == 1 ? "Chapter 11" : "Chapter 2";
+      const Json mark{{"type", "link"}, {"attrs", {{"linkType", "internal"}, {"docId", "id-" + to}}}};
+      body.push_back(para({text("See "), text(to, Json::array({mark})), text(".")}));
+    }
     book.add("", "Chapter " + std::to_string(c + 1), "chapter", Json{{"type", "doc"}, {"content", body}}.dump());
   }
+  if (index) book.add("", "Index", "index");
   return book;
 }
 
@@ -97,6 +119,38 @@ std::string structure_of(const fs::path& pdf) {
   return out;
 }
 
+// Every link of the file: the page it is on, the page it goes to and the point there (or its
+// address), and the page its description names, from the objects as qpdf reads them.
+std::string links_of(const fs::path& pdf) {
+  Json read = Json::parse(run_tool("qpdf --json --json-key=pages --json-key=qpdf '" + pdf.string() + "'"), nullptr, false);
+  if (read.is_discarded()) return "unreadable";
+  const Json& objects = read["qpdf"][1];
+  const auto value = [&](const Json& item) -> Json {
+    if (item.is_string() && objects.contains("obj:" + item.get<std::string>())) return objects["obj:" + item.get<std::string>()]["value"];
+    return item;
+  };
+  std::map<std::string, std::size_t> page_of;
+  for (const Json& page : read["pages"]) page_of[page["object"].get<std::string>()] = page["pageposfrom1"].get<std::size_t>();
+  std::string out;
+  char place[64];
+  for (const Json& page : read["pages"]) {
+    const Json annotations = value(value(page["object"]).value("/Annots", Json::array()));
+    for (const Json& item : annotations) {
+      const Json link = value(item);
+      out += std::to_string(page["pageposfrom1"].get<std::size_t>()) + " -> ";
+      const Json destination = value(link.value("/Dest", Json()));
+      if (destination.is_array() && destination.size() >= 4 && destination[0].is_string()) {
+        std::snprintf(place, sizeof place, " %.1f %.1f", destination[2].get<double>(), destination[3].get<double>());
+        out += std::to_string(page_of[destination[0].get<std::string>()]) + place;
+      } else {
+        out += value(link.value("/A", Json::object())).value("/URI", std::string("?"));
+      }
+      out += " " + link.value("/Contents", std::string()) + "\n";
+    }
+  }
+  return out;
+}
+
 struct Typeset {
   typeset::BuiltPdf built;
   fs::path file;
@@ -120,13 +174,35 @@ Typeset typeset_book(compile::testing::Book& book, const style::ProjectStyleConf
 
 }  // namespace
 
+// Each page's picture at a low resolution, as poppler draws it.
+std::vector<std::string> drawn_pages(const fs::path& pdf, const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  run_tool("pdftoppm -r 12 '" + pdf.string() + "' '" + (folder / "page").string() + "'");
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> out;
+  for (const fs::path& file : files) out.push_back(tavlen::read_file(file).value_or(""));
+  return out;
+}
+
 TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
   TempFolder temp("book-parts");
+  // Fore-edge art of many colours, so that each page's slice shows which page it was cut for.
+  const fs::path edge = temp.path / "edge.png";
+  std::string gradient;
+  for (int x = 0; x < 64; ++x) gradient += {static_cast<char>(x * 4), static_cast<char>(255 - x * 4), static_cast<char>((x * 37) % 256), '\xff'};
+  auto png = pictures::rgba_to_png(64, 1, gradient);
+  ASSERT_TRUE(png);
+  ASSERT_TRUE(tavlen::write_file_atomic(edge, *png));
   struct Case {
     const char* what;
     typeset::PdfStandard standard;
     std::function<void(style::ProjectStyleConfig&)> set;
     bool placed_contents = false;
+    bool cross_links = false;
+    bool index = false;
   } cases[] = {
       {"recto starts, roman front matter", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}},
       {"PDF/A-2b", typeset::PdfStandard::a_2b, [](style::ProjectStyleConfig&) {}},
@@ -137,10 +213,22 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
          s.print_specs.chapter_opener_page_numbers = true;
        }},
       {"contents placed before a dedication", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}, true},
+      {"endnotes, linked both ways across parts", typeset::PdfStandard::none,
+       [](style::ProjectStyleConfig& s) { s.notes.style = style::NoteStyle::endnote; }},
+      {"links from one chapter into another part and back", typeset::PdfStandard::none,
+       [](style::ProjectStyleConfig&) {}, false, true},
+      {"an index page, roman front matter", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}, false, false,
+       true},
+      {"an index page, one numbering through the book", typeset::PdfStandard::none,
+       [](style::ProjectStyleConfig& s) { s.print_specs.restart_numbering_at_chapter_one = false; }, false, false, true},
+      {"fore-edge art sliced by page", typeset::PdfStandard::none,
+       [&](style::ProjectStyleConfig& s) { s.forced_edge.image = edge.string(); }},
+      {"a picture behind every page", typeset::PdfStandard::none,
+       [&](style::ProjectStyleConfig& s) { s.page_background.image = edge.string(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto book = long_book(c.placed_contents);
+    auto book = long_book(c.placed_contents, c.cross_links, c.index);
     style::ProjectStyleConfig style;
     style.print_specs.page_size = style::PageSize::us5x8;
     style.print_specs.print_in_colour = false;
@@ -163,10 +251,46 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
     ASSERT_NE(contents, whole_pages.end());
     EXPECT_NE(contents->find("Chapter 12"), std::string::npos) << *contents;
     EXPECT_EQ(contents->find("--"), std::string::npos) << *contents;
+    if (c.index) {
+      // The index lists the marks of every part, the range across parts as one span.
+      const std::string& index = whole_pages.back();
+      EXPECT_NE(index.find("Lamp, "), std::string::npos) << index;
+      EXPECT_NE(index.find("River, "), std::string::npos) << index;
+      EXPECT_NE(index.find("\u2013"), std::string::npos) << index;
+      EXPECT_NE(index.find("at sea, "), std::string::npos) << index;
+    }
 
     EXPECT_EQ(labels_and_outline(parts.file), labels_and_outline(whole.file));
+    if (!style.forced_edge.image.empty() || !style.page_background.image.empty()) {
+      // The art is drawn on the pages of every part.
+      const std::string images = run_tool("pdfimages -list -f 30 -l 30 '" + parts.file.string() + "'");
+      EXPECT_NE(images.find("image"), std::string::npos) << images;
+      const auto whole_drawn = drawn_pages(whole.file, temp.path / "whole-drawn");
+      const auto parts_drawn = drawn_pages(parts.file, temp.path / "parts-drawn");
+      ASSERT_EQ(parts_drawn.size(), whole_drawn.size());
+      for (std::size_t i = 0; i < whole_drawn.size(); ++i) EXPECT_TRUE(parts_drawn[i] == whole_drawn[i]) << "page " << i + 1;
+    }
+    const std::string links = links_of(whole.file);
+    EXPECT_EQ(links_of(parts.file), links);
+    // Links to labels (endnotes, links between chapters) describe the page they go to.
+    if (c.cross_links || style.notes.style == style::NoteStyle::endnote) {
+      EXPECT_NE(links.find("page"), std::string::npos) << links;
+    }
+    // The joined file gets its page boxes as the whole book's file does, on either hand.
+    const auto boxes = [](const fs::path& pdf) {
+      std::istringstream lines(run_tool("pdfinfo -box -f 1 -l 30 '" + pdf.string() + "'"));
+      std::string out;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find("Box:") != std::string::npos) out += line + "\n";
+      }
+      return out;
+    };
+    EXPECT_NE(boxes(whole.file).find("TrimBox"), std::string::npos);
+    EXPECT_EQ(boxes(parts.file), boxes(whole.file));
     const std::string structure = structure_of(whole.file);
-    EXPECT_NE(structure.find("Note"), std::string::npos);
+    if (style.notes.style == style::NoteStyle::footnote) {
+      EXPECT_NE(structure.find("Note"), std::string::npos);
+    }
     EXPECT_EQ(structure_of(parts.file), structure);
     const std::string check = run_tool("qpdf --check '" + parts.file.string() + "'");
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
@@ -180,43 +304,42 @@ TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
   }
 }
 
-// What only one typesetting of the whole book gets right is not cut: a link to a place in another
-// part, an index, endnotes, fore-edge art sliced by page number.
-TEST(BookParts, WhatReadsPagesAcrossTheBookIsTypesetWhole) {
+// A book is cut by its words alone, whatever it holds. A link into another part is written as a
+// link to the place that part reports, and a link to a label placed nowhere stays as it is.
+TEST(BookParts, ALinkIntoAnotherPartIsCutAndNamesItsPlace) {
   style::ProjectStyleConfig style;
   compile::Section chapter;
   chapter.kind = "chapter";
   chapter.opens_chapter = true;
   chapter.word_count = 400;
   std::vector<compile::Section> book(3, chapter);
-  EXPECT_TRUE(typeset::may_typeset_in_parts(book, style, 500));
-  EXPECT_FALSE(typeset::may_typeset_in_parts(book, style, 1200));
+  EXPECT_TRUE(typeset::may_typeset_in_parts(book, 500));
+  EXPECT_FALSE(typeset::may_typeset_in_parts(book, 1200));
   compile::Section index = chapter;
   index.kind = "index";
   auto with_index = book;
   with_index.push_back(index);
-  EXPECT_FALSE(typeset::may_typeset_in_parts(with_index, style, 500));
-  auto endnotes = style;
-  endnotes.notes.style = style::NoteStyle::endnote;
-  EXPECT_FALSE(typeset::may_typeset_in_parts(book, endnotes, 500));
-  auto edges = style;
-  edges.forced_edge.image = "edge.png";
-  EXPECT_FALSE(typeset::may_typeset_in_parts(book, edges, 500));
+  EXPECT_TRUE(typeset::may_typeset_in_parts(with_index, 500));
 
-  // Two chapters' markup, the second linking back to the first: cut between them, the link would
-  // lose its place.
+  // Two chapters' markup, the second linking back to the first, and to a label placed nowhere.
   typeset::BuildState state;
   const std::string head = "#let x = 1\n";
   const std::string first = "#metadata(\"doc-anchor\") <sec-a>\nText.\n";
-  const std::string second = "#pagebreak(to: \"odd\")\n#link(<sec-a>)[Back]\n";
+  const std::string second = "#pagebreak(to: \"odd\")\n#link(<sec-a>)[Back] #link(<sec-none>)[Gone]\n";
   const std::string source = head + first + second;
   state.body_start = head.size();
   state.section_starts = {{head.size(), "One"}, {head.size() + first.size(), "Two"}, {source.size(), ""}};
   std::vector<compile::Section> two(2, chapter);
-  EXPECT_TRUE(typeset::part_cuts(source, state, two, 100).empty());
-  const std::string unlinked = head + first + "#pagebreak(to: \"odd\")\nMore.\n";
-  state.section_starts.back().first = unlinked.size();
-  EXPECT_EQ(typeset::part_cuts(unlinked, state, two, 100), std::vector<std::size_t>{head.size() + first.size()});
+  const std::vector<std::size_t> cuts = typeset::part_cuts(source, state, two, 100);
+  ASSERT_EQ(cuts, std::vector<std::size_t>{head.size() + first.size()});
+  const auto links = typeset::part_links(source, state, cuts);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].reported, std::set<std::string>{"sec-a"});
+  EXPECT_TRUE(links[1].reported.empty());
+  EXPECT_EQ(links[1].elsewhere, std::set<std::string>{"sec-a"});
+  const typeset::PartSource part =
+      typeset::part_source(source, state, cuts[0], std::string::npos, typeset::PartStart{}, {}, style, links[1]);
+  EXPECT_NE(part.text.find("#link(\"tavlen-part:sec-a\")[Back] #link(<sec-none>)[Gone]"), std::string::npos) << part.text;
 }
 
 // The contents page is typeset again once the later parts have reported their page numbers: it
@@ -249,17 +372,23 @@ TEST(BookParts, TheContentsPageEndsAPartOfItsOwn) {
 }
 
 TEST(BookParts, TheJoinRefusesWhatItCannotCarryOver) {
-  // Files that are not PDF, and a part shorter than its stand-ins.
-  EXPECT_FALSE(typeset::join_pdf_parts({}));
-  EXPECT_FALSE(typeset::join_pdf_parts({{"not a pdf", 0}, {"not a pdf", 1}}));
+  TempFolder temp("book-parts-join");
+  const fs::path out = temp.path / "joined.pdf";
+  const fs::path junk = temp.path / "junk.pdf";
+  ASSERT_TRUE(tavlen::write_scratch_file(junk, "not a pdf"));
+  // No parts, files that are not PDF or not there, and a part shorter than its stand-ins.
+  EXPECT_FALSE(typeset::join_pdf_parts({}, out));
+  EXPECT_FALSE(typeset::join_pdf_parts({{junk, 0}, {junk, 1}}, out));
+  EXPECT_FALSE(typeset::join_pdf_parts({{temp.path / "none.pdf", 0}}, out));
   auto one = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#set page(width: 2in, height: 2in)\nOne", {}, nullptr),
                                            engine::shared_host());
   ASSERT_TRUE(one) << one.error();
-  auto refused = typeset::join_pdf_parts({{one->bytes, 0}, {one->bytes, 2}});
+  const fs::path part = temp.path / "one.pdf";
+  ASSERT_TRUE(tavlen::write_scratch_file(part, one->bytes));
+  auto refused = typeset::join_pdf_parts({{part, 0}, {part, 2}}, out);
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("stand-ins"), std::string::npos) << refused.error();
-  auto joined = typeset::join_pdf_parts({{one->bytes, 0}, {one->bytes, 0}});
+  auto joined = typeset::join_pdf_parts({{part, 0}, {part, 0}}, out);
   ASSERT_TRUE(joined) << joined.error();
-  TempFolder temp("book-parts-join");
-  EXPECT_NE(run_on_pdf("qpdf", "--show-npages", *joined, temp.path).find("2"), std::string::npos);
+  EXPECT_NE(run_tool("qpdf --show-npages '" + out.string() + "'").find("2"), std::string::npos);
 }

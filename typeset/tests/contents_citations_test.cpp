@@ -247,18 +247,21 @@ TEST(IndexPage, BodyMarkup) {
       << body;
   // Spans join on overlap, or on the page after when the folios follow on (the PDF test reads
   // both in a compiled index).
-  EXPECT_NE(body.find("s.at(0).page() <= merged.at(-1).at(1).page() or _ix-follows(merged.at(-1).at(1), s.at(0))"),
+  EXPECT_NE(body.find("s.at(0).p <= merged.at(-1).at(1).p or _ix-follows(merged.at(-1).at(1), s.at(0))"),
             std::string::npos)
       << body;
   EXPECT_EQ(body.find("_numbering-style"), std::string::npos) << body;
+  // Only a book typeset in parts reads the marks the other parts reported.
+  EXPECT_EQ(body.find("_ix-ext"), std::string::npos) << body;
+  EXPECT_NE(typeset::build_index_body_typst(plan, digits, true).find("else if k in _ix-ext { _ix-ext.at(k) }"),
+            std::string::npos);
 
   style::ProjectStyleConfig roman;
   roman.print_specs.restart_numbering_at_chapter_one = true;
   EXPECT_NE(typeset::build_index_body_typst(plan, roman)
                 .find("let _ix-folio(loc) = { numbering(_numbering-style.at(loc), ..counter(page).at(loc)) }"),
             std::string::npos);
-  EXPECT_NE(typeset::build_index_body_typst(plan, roman).find("_numbering-style.at(b) == _numbering-style.at(a)"),
-            std::string::npos);
+  EXPECT_NE(typeset::build_index_body_typst(plan, roman).find("b.s == a.s"), std::string::npos);
 }
 
 }  // namespace contents_citations_test
