@@ -21,6 +21,7 @@
 #include "common/applog.h"
 #include "common/atomic_file.h"
 #include "common/text.h"
+#include "epub/svg_scripts.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_decode.h"
 #include "pictures/picture_pixels.h"
@@ -315,6 +316,18 @@ Result<DeliveredPicture> optimise_picture(const OptimiseParams& params, const Pi
   if (format == Format::svg && !pictures::svg_is_self_contained(bytes)) {
     return err("The drawing \"" + name +
                "\" declares a document type or entities, which an e-book may not carry, so the e-book leaves it out.");
+  }
+  if (format == Format::svg) {
+    // A drawing that could run code would need the book declared scripted, which stores refuse.
+    auto scriptless = without_scripts(bytes);
+    if (!scriptless) {
+      return err("The drawing \"" + name + "\" cannot be read because " + scriptless.error() +
+                 ", so the e-book leaves it out.");
+    }
+    if (scriptless->changed) {
+      applog::log("epub", "The drawing " + name + " goes into the e-book without its scripts.");
+      bytes = std::move(scriptless->bytes);
+    }
   }
   const std::optional<std::string> as_is = carried_ext(format);
   const bool decodable = format != Format::gif && format != Format::svg && format != Format::other;
