@@ -138,6 +138,12 @@ std::string reader_of(const std::string& file) {
   return m[1].str() == "rtf" ? "scriv" : m[1].str();
 }
 
+// What a reader may take from pictures/: the type of a picture's bytes, which it finds once as the
+// bytes come in and hands on in its plan. The rest of the folder is the store.
+bool is_picture_store(const std::string& target) {
+  return first_part(target) == "pictures" && target != "pictures/picture_sniff.h";
+}
+
 // Readers turn bytes or a walked folder into an import plan: none reaches the book, the picture
 // store or the compile passes, and none includes another reader, whether by its own include lines
 // or through the headers of import/ it includes.
@@ -159,7 +165,7 @@ std::set<std::string> reader_faults(const std::vector<Include>& includes) {
         if (!reached.insert(target).second) continue;
         const std::string to = first_part(target);
         const std::string other = reader_of(target);
-        if (to == "project" || to == "pictures" || to == "compile" || (!other.empty() && other != reader))
+        if (to == "project" || is_picture_store(target) || to == "compile" || (!other.empty() && other != reader))
           out.insert(file + " includes \"" + target + "\"" + (from == file ? "" : " through \"" + from + "\""));
         if (to == "import") open.push_back(target);
       }
@@ -324,6 +330,7 @@ TEST(Layout, ReadersBuildPlansAlone) {
   put("import/md_reader.cpp", "#include \"import/md_convert.h\"\n#include \"import/imported_docs.h\"\n");
   put("import/imported_docs.h", "#include \"binder/document_record.h\"\n");
   put("import/docx_runs.cpp", "#include \"import/imported_pictures.h\"\n");
+  put("import/imported_pictures.h", "#include \"pictures/picture_sniff.h\"\n");
   put("import/scriv_paragraphs.cpp", "#include \"import/rtf_reader.h\"\n");
   put("import/import_commit.cpp", "#include \"pictures/picture_store.h\"\n#include \"project/database.h\"\n");
   put("import/tests/md_reader_test.cpp", "#include \"project/database.h\"\n");
