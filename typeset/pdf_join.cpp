@@ -11,7 +11,9 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -346,12 +348,21 @@ struct OpenPart {
   std::vector<Handle> pages;
 };
 
-// A part read from its file: qpdf reads an object when it is first asked for, and a copied
-// stream's data is read from the part's file only when the joined file is written.
+// Parts read while the one before is copied in: reading a part's objects is about half of its
+// turn, and each part is a QPDF of its own, which qpdf lets a thread of its own use. Two, so that
+// a short part's turn does not leave the next one waiting for its read; the join then holds the
+// objects of three parts at most, never their streams' data.
+constexpr std::size_t kPartsReadAhead = 2;
+
+// A part read from its file, every object parsed (otherwise read one by one as the copy reaches
+// it). A copied stream's data is read from the part's file only when the joined file is written.
 OpenPart open_part(const PdfPart& part) {
   OpenPart out{std::make_unique<QPDF>(), {}};
   out.doc->setSuppressWarnings(true);
   out.doc->processFile(part.file.c_str());
+  std::vector<QPDFObjGen> objects;
+  for (const auto& entry : out.doc->getXRefTable()) objects.push_back(entry.first);
+  for (QPDFObjGen object : objects) (void)out.doc->getObject(object).getTypeCode();
   out.doc->pushInheritedAttributesToPage();
   out.pages = out.doc->getAllPages();
   if (out.pages.size() < part.stand_in_pages) throw Unjoinable("a part has fewer pages than its stand-ins");
@@ -367,6 +378,16 @@ OpenPart open_part(const PdfPart& part) {
 void join(const std::vector<PdfPart>& parts, const std::filesystem::path& out, const std::map<std::string, BookPlace>& places,
           const std::function<void(QPDF&)>& finish) {
   if (parts.front().stand_in_pages != 0) throw Unjoinable("the first part starts with stand-ins");
+  // A part that cannot be joined ends the join with the reads still running: it waits for them
+  // here, after the first part has gone.
+  std::deque<std::future<OpenPart>> ahead;
+  std::size_t asked = 1;
+  const auto read_ahead = [&] {
+    while (asked < parts.size() && ahead.size() < kPartsReadAhead) {
+      ahead.push_back(std::async(std::launch::async, open_part, std::cref(parts[asked++])));
+    }
+  };
+  read_ahead();
   OpenPart first_part = open_part(parts.front());
   QPDF& base = *first_part.doc;
   Handle catalog = base.getRoot();
@@ -386,7 +407,9 @@ void join(const std::vector<PdfPart>& parts, const std::filesystem::path& out, c
   std::set<QPDFObjGen> shifted;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     // The part is let go at the end of its turn: what was copied of it refers to its file alone.
-    OpenPart open = open_part(parts[i]);
+    OpenPart open = ahead.front().get();
+    ahead.pop_front();
+    read_ahead();
     QPDF& part = *open.doc;
     const std::vector<Handle>& pages = open.pages;
     const std::size_t first = parts[i].stand_in_pages;

@@ -38,9 +38,10 @@ struct BookPlace {
 };
 
 // Writes the joined file to `out` (created or emptied; not synced, for the caller to move into
-// place), after `finish` was given the joined document. A part is read from its file as its pages
-// are copied and let go once they are, and the joined file is written as it is made, so that
-// what the join holds is the objects' dictionaries and not the book's bytes. A link to
+// place), after `finish` was given the joined document. A part is read from its file, on a thread
+// of its own while the parts before it are copied, and let go once its pages are copied, and the
+// joined file is written as it is made, so that what the join holds is the objects' dictionaries
+// of a few parts and not the book's bytes. A link to
 // kLinkElsewhere and a label becomes a link to the label's place in `places`, as the engine links
 // to a place in its own file. Fails, naming what
 // it met, on anything a part holds that the join cannot carry over exactly (named destinations,
