@@ -188,18 +188,33 @@ describe('the guided tour', () => {
       const keysMet = () => app.session.execute('return window.tourKeys');
       const popoverShows = () => app.session.execute("return !!document.querySelector('.driver-popover')");
       const paused = () => app.session.execute("return localStorage.getItem('tavlen:tour-paused')");
+      // The step's fade-in is held until a road's keys have all come, so that each comes before the
+      // first step has faded in however slowly the keys reach the page: the tour's animation runs
+      // on animation frames, which wait while a popover not yet faded in shows.
       await app.session.execute(`
         window.tourKeys = [];
-        addEventListener('keydown', (event) => {
+        window.tourKeysToCome = 0;
+        const frame = window.requestAnimationFrame.bind(window);
+        let held = [];
+        const fading = () => {
           const popover = document.querySelector('.driver-popover');
-          tourKeys.push({ key: event.key, early: !!popover && popover.dataset.tourStep === undefined,
-                          focus: document.activeElement?.textContent ?? '' });
+          return !!popover && popover.dataset.tourStep === undefined;
+        };
+        window.requestAnimationFrame = (callback) => {
+          if (tourKeysToCome > 0 && fading()) { held.push(callback); return 0; }
+          return frame(callback);
+        };
+        addEventListener('keydown', (event) => {
+          tourKeys.push({ key: event.key, early: fading(), focus: document.activeElement?.textContent ?? '' });
+          if (['Shift', 'Control', 'Alt', 'Meta'].includes(event.key) || tourKeysToCome === 0) return;
+          tourKeysToCome -= 1;
+          if (tourKeysToCome === 0) held.splice(0).forEach((callback) => frame(callback));
         }, true);`);
       await app.query('.start-tour');
       let start = () => app.clickOn('.start-tour');
       let at = 0;
       for (const road of EARLY_KEYS) {
-        await app.session.execute('tourKeys.length = 0');
+        await app.session.execute('tourKeys.length = 0; tourKeysToCome = arguments[0]', [road.keys.length]);
         await start();
         await waitFor(`the popover, before ${road.name}`, popoverShows);
         for (const keys of road.keys) await app.pressKeysInWindow(keys);
